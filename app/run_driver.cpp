@@ -1,0 +1,108 @@
+#include "app/run_driver.h"
+
+#include <optional>
+
+#include "export/conversion_request.h"
+#include "export/export_dispatcher.h"
+#include "export/writer_conventions.h"
+#include "platform/console.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/replacement_file.h"
+#include "platform/stdio_file.h"
+#include "wfm/header_reader.h"
+#include "wfm/quen_wfm.h"
+
+using console::PrintLine;
+using console::Stream;
+
+namespace {
+
+// Why the input cannot be converted, or nothing when it can. A header that was refused or that
+// describes no data we can read would otherwise turn into an output of zeros reported as success.
+std::optional<std::string> ProblemWithInput(QuenWfm& waveform, const std::string& inputName) {
+  const std::uint16_t mark = waveform.Header().staticFileInfo.byteOrderMark;
+  if (mark != kLittleEndianMark && mark != kBigEndianMark) {
+    return inputName + " is not a waveform file (unknown byte order mark)";
+  }
+  if (!waveform.HeaderWasAccepted()) return "Cannot read the header of " + inputName;
+  if (waveform.IsWaveformDatabase()) return std::nullopt;
+  if (!waveform.IsVectorData()) return inputName + " holds neither a waveform nor a waveform database";
+  if (waveform.Encoding() == nullptr) {
+    return inputName + " stores its samples in an encoding that cannot be converted (code " +
+           std::to_string(waveform.Header().explicitDimension1.sampleFormat) + ")";
+  }
+  return std::nullopt;
+}
+
+void PrintConversionFailed(const std::string& outputName) {
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Conversion failed...could not create ", outputName});
+}
+
+void PrintCannotWrite(const std::string& outputName) {
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", outputName, " for writing..."});
+}
+
+}  // namespace
+
+int RunConversion(const std::string& inputName, const std::string& outputName, std::int32_t format) {
+  interrupt_cleanup::InstallHandlers();
+
+  CStdioFile inputFile;
+  CFileException openError(CFileException::none, -1);
+  if (!inputFile.Open(inputName.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive,
+                      &openError)) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading..."});
+    return 1;
+  }
+  // Nothing locks the input here, so writing over it under another form of its name is refused by
+  // file identity.
+  if (inputFile.IsSameFileAs(outputName.c_str())) {
+    PrintCannotWrite(outputName);
+    return 1;
+  }
+
+  QuenWfm waveform(&inputFile);
+  if (std::optional<std::string> problem = ProblemWithInput(waveform, inputName)) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
+    PrintConversionFailed(outputName);
+    return 1;
+  }
+
+  ReplacementFile outputFile;
+  CFileException createError;
+  if (!outputFile.Create(outputName.c_str(), &createError)) {
+    PrintCannotWrite(outputName);
+    return 1;
+  }
+
+  ConversionRequest request;
+  request.format = format;
+  request.outputFile = &outputFile;
+  request.waveform = &waveform;
+  request.firstPoint = 1;
+  request.lastPoint = waveform.GetRecordLength();
+  request.orientation = 1;
+  request.includeHeader = 1;
+  request.headerFile = nullptr;
+  request.firstFrame = 1;
+  request.lastFrame = 1;
+  int result = ConvertWaveform(request);
+
+  inputFile.Abort();
+  if (result == 0) {
+    // Success means the whole text reached the file and took the output's name.
+    try {
+      outputFile.Commit();
+    } catch (const CFileException& error) {
+      ReportFileException(error);
+      result = 1;
+    }
+  }
+
+  if (result != 0) {
+    PrintConversionFailed(outputName);
+  } else {
+    PrintLine(Stream::output, {"Morvane: Success.  ", inputName, " converted to ", outputName});
+  }
+  return result;
+}

@@ -1,0 +1,11 @@
+// The single door between the run and the writers: picks the layout by format and kind of data, and
+// discards the output of a failed conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "export/conversion_request.h"
+
+// Answers 0 when the writer succeeded, 1 otherwise; on failure the output file is closed and what
+// it wrote is deleted.
+std::int32_t ConvertWaveform(const ConversionRequest& request);

@@ -1,0 +1,86 @@
+// "/MCAD" and "/MLAB" for waveform databases: a bare matrix of hit counts. Six header values go to a
+// separate header file, into the first column of the output itself, or nowhere.
+#include "export/database_traversal.h"
+#include "export/database_writers.h"
+#include "export/export_range.h"
+#include "export/writer_conventions.h"
+
+namespace {
+constexpr std::int64_t kHeaderValues = 6;
+}  // namespace
+
+bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
+                              std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
+                              std::int32_t includeHeader) {
+  if (includeHeader == 0 || headerFile == nullptr) return true;
+  TextLine text;
+  switch (lineIndex) {
+    case 0:
+      text.Decimal(lastIndex - firstIndex + 1);
+      break;
+    case 1:
+      text.General(waveform.GetSampleInterval(), 12, 9);
+      break;
+    case 2:
+      text.Decimal(waveform.GetVerticalSize());
+      break;
+    case 3:
+      text.General(waveform.GetVerticalInterval(), 12, 9);
+      break;
+    case 4:
+      text.Decimal(waveform.GetTriggerPoint() - firstIndex);
+      break;
+    case 5:
+      text.General(waveform.GetTriggerTime(), 12, 9);
+      break;
+    default:
+      // Beyond the six values only an empty first cell remains, and only where it is a cell.
+      if (suffix == GetLineTerminator()) return true;
+      break;
+  }
+  text.Text(suffix);
+  try {
+    text.WriteTo(*headerFile);
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    return false;
+  }
+  return true;
+}
+
+bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+                       std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
+                       CFile* headerFile) {
+  const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, false);
+  const std::int32_t rowCount = waveform.GetVerticalSize();
+  const DatabaseTraversal traversal(orientation, columns, rowCount);
+  const std::int64_t lines = traversal.LineCount();
+  const std::int64_t cells = traversal.CellsPerLine();
+  // Header values in the output itself are cells of its first column; elsewhere they are lines.
+  const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
+  auto writeHeaderValue = [&](std::int64_t lineIndex) {
+    return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
+                                    includeHeader);
+  };
+  TextLine buffer;
+  std::int64_t lineIndex = 0;
+  for (; lineIndex < lines; ++lineIndex) {
+    if (!writeHeaderValue(lineIndex)) return false;
+    try {
+      buffer.Clear();
+      for (std::int64_t cell = 0; cell < cells; ++cell) {
+        buffer.Decimal(waveform.GetCellCount(traversal.Column(lineIndex, cell), traversal.Row(lineIndex, cell)));
+        buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
+      }
+      buffer.WriteTo(outputFile);
+    } catch (const CFileException& error) {
+      ReportFileException(error);
+      return false;
+    }
+    if (NotifyProgress(static_cast<double>(lineIndex + 1) / static_cast<double>(lines)) != 0) return false;
+  }
+  for (; lineIndex < kHeaderValues; ++lineIndex) {
+    if (!writeHeaderValue(lineIndex)) return false;
+  }
+  return true;
+}

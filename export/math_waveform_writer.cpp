@@ -1,0 +1,84 @@
+// "/MCAD" and "/MLAB" for vector waveforms: one value per line and nothing else; the header values,
+// when asked for, go to a separate header file before any value.
+#include <cmath>
+
+#include "export/export_range.h"
+#include "export/sample_blocks.h"
+#include "export/waveform_writers.h"
+#include "export/writer_conventions.h"
+
+namespace {
+constexpr std::int32_t kHeaderValues = 6;
+}  // namespace
+
+int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
+                             std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
+                             std::int64_t exportedFrames, std::int32_t includeHeader) {
+  if (includeHeader == 0 || headerFile == nullptr) return 1;
+  TextLine text;
+  switch (valueIndex) {
+    case 0:
+      text.Decimal(lastIndex - firstIndex + 1);
+      break;
+    case 1:
+      text.General(waveform.GetSampleInterval(), 5, 3);
+      break;
+    case 2:
+      text.Decimal(waveform.GetTriggerPoint() - firstIndex);
+      break;
+    case 3:
+      text.General(waveform.GetTriggerTime(), 12, 9);
+      break;
+    case 4:
+      text.General(waveform.GetHorizontalOffset(), 12, 9);
+      break;
+    case 5:
+      if (exportedFrames < 2) return 1;
+      text.Decimal(exportedFrames);
+      break;
+    default:
+      return 1;
+  }
+  text.Text(lineEnd);
+  try {
+    text.WriteTo(*headerFile);
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    return 0;
+  }
+  return 1;
+}
+
+bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+                       std::string_view /*separator: a single column needs none*/, std::int32_t includeHeader,
+                       CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame) {
+  const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
+  SampleBlocks blocks(range);
+  for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
+    if (WriteWaveformHeaderValue(headerFile, GetLineTerminator(), waveform, valueIndex, range.firstIndex,
+                                 range.lastIndex, range.ExportedFrames(), includeHeader) == 0) {
+      return false;
+    }
+  }
+  TextLine line;
+  try {
+    for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
+      blocks.ForEachBlock(waveform, frame, [&](std::int64_t, std::int32_t count, const double* values) {
+        for (std::int32_t j = 0; j < count; ++j) {
+          line.Clear();
+          if (std::isnan(values[j])) {
+            line.Text("#N/A");
+          } else {
+            line.General(values[j], 12, 7);
+          }
+          line.Text(GetLineTerminator());
+          line.WriteTo(outputFile);
+        }
+      });
+    }
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    return false;
+  }
+  return true;
+}

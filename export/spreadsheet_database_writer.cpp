@@ -1,0 +1,118 @@
+// "/CSV" and "/TXT" for waveform databases: one line of hit counts per database row or column, each
+// line led by two header cells; all nine header cells always appear.
+#include "export/database_traversal.h"
+#include "export/database_writers.h"
+#include "export/export_range.h"
+#include "export/writer_conventions.h"
+
+namespace {
+
+constexpr std::int64_t kHeaderLines = 9;
+
+void AppendCells(TextLine& buffer, std::string_view label, std::string_view separator) {
+  buffer.Text(label).Text(separator);
+}
+
+}  // namespace
+
+void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, TextLine& buffer,
+                              QuenWfmBase& waveform, std::string_view separator, std::int64_t firstIndex,
+                              std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader) {
+  if (includeHeader == 0) return;
+  const bool rowLines = orientation == 1 || orientation == 2;
+  const bool columnLines = orientation == 3 || orientation == 4;
+  const std::int64_t columnCount = lastIndex - firstIndex + 1;
+  // The row value of the first line and its step, in the direction of the traversal.
+  auto firstRowValue = [&] {
+    return (orientation == 2 || orientation == 4) ? waveform.GetVerticalValue(rowCount - 1)
+                                                  : waveform.GetVerticalValue(0);
+  };
+  auto rowStep = [&] {
+    return (orientation == 2 || orientation == 4) ? -waveform.GetVerticalInterval() : waveform.GetVerticalInterval();
+  };
+  auto firstTime = [&] { return waveform.GetSampleTime(static_cast<std::int32_t>(firstIndex)); };
+
+  switch (lineIndex) {
+    case 0:
+      AppendCells(buffer, "Total Rows", separator);
+      buffer.Decimal(rowLines ? rowCount : columnCount).Text(separator);
+      return;
+    case 1:
+      if (!rowLines && !columnLines) return;
+      AppendCells(buffer, "Top Row ", separator);
+      buffer.Fixed(rowLines ? firstRowValue() : firstTime()).Text(separator);
+      return;
+    case 2:
+      if (!rowLines && !columnLines) return;
+      AppendCells(buffer, "Row Increment", separator);
+      buffer.General(rowLines ? rowStep() : waveform.GetSampleInterval(), 0, 6).Text(separator);
+      return;
+    case 3:
+      AppendCells(buffer, "Total Columns", separator);
+      buffer.Decimal(rowLines ? columnCount : rowCount).Text(separator);
+      return;
+    case 4:
+      if (!rowLines && !columnLines) return;
+      AppendCells(buffer, "Left Column ", separator);
+      buffer.Fixed(rowLines ? firstTime() : firstRowValue()).Text(separator);
+      return;
+    case 5:
+      if (!rowLines && !columnLines) return;
+      AppendCells(buffer, "Column Increment", separator);
+      buffer.General(rowLines ? waveform.GetSampleInterval() : rowStep(), 0, 6).Text(separator);
+      return;
+    case 6:
+      AppendCells(buffer, "Trigger Point", separator);
+      buffer.Decimal(waveform.GetTriggerPoint() - firstIndex).Text(separator);
+      return;
+    case 7:
+      AppendCells(buffer, "Trigger Time", separator);
+      buffer.General(waveform.GetTriggerTime(), 12, 9).Text(separator);
+      return;
+    case 8:
+      AppendCells(buffer, "Sample Interval", separator);
+      buffer.General(waveform.GetSampleInterval(), 12, 9).Text(separator);
+      return;
+    default:
+      buffer.Text(separator).Text(separator);
+      return;
+  }
+}
+
+bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+                              std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
+                              std::int32_t includeHeader) {
+  const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, true);
+  const std::int32_t rowCount = waveform.GetVerticalSize();
+  const DatabaseTraversal traversal(orientation, columns, rowCount);
+  const std::int64_t lines = traversal.LineCount();
+  const std::int64_t cells = traversal.CellsPerLine();
+  TextLine buffer;
+  std::int64_t lineIndex = 0;
+  auto startLine = [&] {
+    buffer.Clear();
+    FormatDatabaseHeaderCell(orientation, lineIndex, buffer, waveform, separator, columns.firstIndex,
+                             columns.lastIndex, rowCount, includeHeader);
+  };
+  try {
+    for (std::int64_t line = 0; line < lines; ++line) {
+      startLine();
+      for (std::int64_t cell = 0; cell < cells; ++cell) {
+        buffer.Decimal(waveform.GetCellCount(traversal.Column(line, cell), traversal.Row(line, cell)));
+        buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
+      }
+      buffer.WriteTo(outputFile);
+      if (NotifyProgress(static_cast<double>(line + 1) / static_cast<double>(lines)) != 0) return false;
+      ++lineIndex;
+    }
+    for (; lineIndex < kHeaderLines; ++lineIndex) {
+      startLine();
+      buffer.Text(GetLineTerminator());
+      buffer.WriteTo(outputFile);
+    }
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,67 @@
+// A growable text buffer into which the writers format their pieces: cells, header cells, whole
+// lines. It never truncates, so no hostile value can overflow it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/number_format.h"
+
+class TextLine {
+ public:
+  TextLine() { Reserve(256); }
+
+  void Clear() { size_ = 0; }
+  bool Empty() const { return size_ == 0; }
+  std::size_t Size() const { return size_; }
+  const char* Data() const { return data_.get(); }
+  std::string_view View() const { return {data_.get(), size_}; }
+
+  TextLine& Text(std::string_view text) {
+    Reserve(size_ + text.size());
+    std::memcpy(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+    return *this;
+  }
+  // "%d" and "%I64d"
+  TextLine& Decimal(std::int64_t value) {
+    Reserve(size_ + numfmt::kDecimalCapacity);
+    size_ = numfmt::FormatDecimal(data_.get() + size_, value) - data_.get();
+    return *this;
+  }
+  // "%<width>.<precision>g"
+  TextLine& General(double value, int width, int precision) {
+    Reserve(size_ + static_cast<std::size_t>(width) + numfmt::kGeneralSlack);
+    size_ = numfmt::FormatGeneral(data_.get() + size_, value, width, precision) - data_.get();
+    return *this;
+  }
+  // "%f"
+  TextLine& Fixed(double value, int precision = 6) {
+    Reserve(size_ + numfmt::kFixedIntegerDigits + static_cast<std::size_t>(precision));
+    size_ = numfmt::FormatFixed(data_.get() + size_, value, precision) - data_.get();
+    return *this;
+  }
+
+  // One Write of the whole text; nothing when it is empty.
+  void WriteTo(CFile& file) const {
+    if (size_ > 0) file.Write(data_.get(), size_);
+  }
+
+ private:
+  void Reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    std::size_t grown = capacity_ * 2 > capacity ? capacity_ * 2 : capacity;
+    auto bigger = std::make_unique<char[]>(grown);
+    if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = grown;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};

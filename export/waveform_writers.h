@@ -1,0 +1,32 @@
+// The two vector-waveform layouts: a spreadsheet table of time and value with header cells, and a
+// bare value column for a mathematics package with its header values in a separate file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "export/text_line.h"
+#include "platform/file.h"
+#include "wfm/quen_wfm_base.h"
+
+// Points read and formatted at a time: memory stays constant whatever the record length.
+inline constexpr std::int32_t kSampleBlockPoints = 16 * 1024;
+
+bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+                              std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
+                              std::int32_t firstFrame, std::int32_t lastFrame);
+
+// Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.
+void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
+                              std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
+                              std::int64_t exportedFrames, std::int32_t includeHeader);
+
+bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+                       std::string_view separator, std::int32_t includeHeader, CFile* headerFile,
+                       std::int32_t firstFrame, std::int32_t lastFrame);
+
+// Writes header value `valueIndex` (0 to 5) and lineEnd to headerFile. Answers 1 when it was written
+// or there was nothing to write, 0 after a reported write failure.
+int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
+                             std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
+                             std::int64_t exportedFrames, std::int32_t includeHeader);

@@ -1,0 +1,111 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Opening for reading must not hang on a FIFO and must refuse anything that is not a regular file.
+int OpenRegularFileForReading(const char* fileName) {
+  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int reason = S_ISDIR(info.st_mode) ? EISDIR : ENOENT;
+    ::close(fd);
+    errno = reason;
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+CFile::~CFile() { CloseDescriptor(false); }
+
+bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error) {
+  CloseDescriptor(false);
+  int fd;
+  if (openFlags & modeWrite) {
+    int flags = O_WRONLY | O_CLOEXEC | ((openFlags & modeCreate) ? (O_CREAT | O_TRUNC) : 0);
+    fd = ::open(fileName, flags, 0666);
+  } else {
+    fd = OpenRegularFileForReading(fileName);
+  }
+  if (fd < 0) {
+    if (error != nullptr) error->Assign(CFileException::FromErrno(errno, fileName));
+    return false;
+  }
+  Attach(fd, fileName);
+  return true;
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count) { return ReadFromDescriptor(buffer, count); }
+
+void CFile::Write(const void* buffer, std::size_t count) { WriteToDescriptor(buffer, count); }
+
+std::int64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+  int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+  return SeekDescriptor(offset, whence);
+}
+
+void CFile::Close() { CloseDescriptor(true); }
+
+void CFile::Abort() { CloseDescriptor(false); }
+
+bool CFile::IsSameFileAs(const char* path) const {
+  struct stat open {}, named {};
+  if (fd_ < 0 || ::fstat(fd_, &open) != 0 || ::stat(path, &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void CFile::Remove(const char* fileName) {
+  if (::unlink(fileName) != 0) throw CFileException::FromErrno(errno, fileName);
+}
+
+std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t delivered = 0;
+  while (delivered < count) {
+    ssize_t got = ::read(fd_, bytes + delivered, count - delivered);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw CFileException::FromErrno(errno, path_);
+    }
+    delivered += static_cast<std::size_t>(got);
+  }
+  return delivered;
+}
+
+void CFile::WriteToDescriptor(const void* buffer, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (count > 0) {
+    ssize_t put = ::write(fd_, bytes, count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw CFileException::FromErrno(errno, path_);
+    }
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+}
+
+std::int64_t CFile::SeekDescriptor(std::int64_t offset, int whence) {
+  if (whence == SEEK_SET && offset < 0) throw CFileException::FromErrno(EINVAL, path_);
+  off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (position < 0) throw CFileException::FromErrno(errno, path_);
+  return position;
+}
+
+void CFile::CloseDescriptor(bool raise) {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR && raise) throw CFileException::FromErrno(errno, path_);
+}

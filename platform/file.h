@@ -1,0 +1,62 @@
+// Our stand-in for the class library's file classes: an unbuffered file over a POSIX descriptor.
+// Every failure raises CFileException with the system's description of the error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_exception.h"
+
+class CFile {
+ public:
+  enum OpenFlags : unsigned {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    shareExclusive = 0x0010,
+    modeCreate = 0x1000,
+    typeText = 0x4000,
+    typeBinary = 0x8000,
+  };
+  enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+  CFile() = default;
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  virtual ~CFile();
+
+  // Opens for reading (modeRead) or for writing (modeWrite, with modeCreate: created or emptied).
+  // Opening anything but a regular file for reading fails like a missing file. Answers false on
+  // failure and fills `error` when one is given.
+  virtual bool Open(const char* fileName, unsigned openFlags, CFileException* error = nullptr);
+
+  // Delivers up to `count` bytes; fewer, possibly none, at the end of the file.
+  virtual std::size_t Read(void* buffer, std::size_t count);
+  virtual void Write(const void* buffer, std::size_t count);
+  // Positions are 64-bit; a negative resulting position raises.
+  virtual std::int64_t Seek(std::int64_t offset, SeekPosition from);
+  virtual void Flush() {}
+  // Releases the descriptor even when it raises.
+  virtual void Close();
+  // Closes without raising and without writing anything still pending.
+  virtual void Abort();
+
+  virtual std::string GetFilePath() const { return path_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // True when `path` names the very file this object has open (same device and inode).
+  bool IsSameFileAs(const char* path) const;
+
+  static void Remove(const char* fileName);
+
+ protected:
+  // Raw transfers shared with the buffered subclass.
+  std::size_t ReadFromDescriptor(void* buffer, std::size_t count);
+  void WriteToDescriptor(const void* buffer, std::size_t count);
+  std::int64_t SeekDescriptor(std::int64_t offset, int whence);
+  void Attach(int fd, std::string path) { fd_ = fd; path_ = std::move(path); }
+  // Releases the descriptor; raises a close failure only when `raise` is set.
+  void CloseDescriptor(bool raise);
+
+  int fd_ = -1;
+  std::string path_;
+};

@@ -1,0 +1,38 @@
+// Number conversions of the writers, in place of the C runtime's sprintf.
+//
+// Each function writes what printf writes in the C locale for the named conversion, with two
+// differences that the output formats rely on:
+//   - every exponent has a sign and at least three digits ("1e-006", "2.5e+010"); a field width
+//     applies to the widened text;
+//   - any NaN is "nan" (never "-nan"); infinities are "inf" and "-inf".
+// The decimal point is always '.', whatever the process locale.
+//
+// The functions write into a caller's buffer and return the end of the text; no terminating zero is
+// written. They are built on std::to_chars, which is locale-free and correctly rounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace numfmt {
+
+// Room that FormatGeneral needs beyond the field width: sign, 17 significant digits, point,
+// exponent "e+308".
+inline constexpr std::size_t kGeneralSlack = 32;
+// Room that FormatFixed needs: "-" + 309 integer digits + "." + precision digits.
+inline constexpr std::size_t kFixedIntegerDigits = 311;
+// Room that FormatDecimal needs: "-9223372036854775808".
+inline constexpr std::size_t kDecimalCapacity = 20;
+
+// "%d" and "%I64d": plain signed decimal. `out` needs kDecimalCapacity bytes.
+char* FormatDecimal(char* out, std::int64_t value);
+
+// "%<width>.<precision>g" (width 0 means none; precision 0 counts as 1, as in printf).
+// `out` needs width + kGeneralSlack bytes.
+char* FormatGeneral(char* out, double value, int width, int precision);
+
+// "%.<precision>f" of a value of any magnitude, printed in full.
+// `out` needs kFixedIntegerDigits + precision bytes.
+char* FormatFixed(char* out, double value, int precision);
+
+}  // namespace numfmt

@@ -1,0 +1,199 @@
+#include "wfm/quen_wfm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "wfm/header_reader.h"
+
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::size_t kChunkBytes = 32 * 1024;
+const double kNotDelivered = std::numeric_limits<double>::quiet_NaN();
+
+// Sizes are unsigned in the file; one beyond the int32 range stays at its largest value instead of
+// turning negative.
+std::int32_t ClampToInt32(std::uint32_t value) {
+  return value > static_cast<std::uint32_t>(kInt32Max) ? kInt32Max : static_cast<std::int32_t>(value);
+}
+
+// A hostile header can describe positions beyond the 64-bit range; those are held at its ends, where
+// the seek fails or the read finds nothing.
+std::int64_t Saturate(__int128 position) {
+  constexpr __int128 kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr __int128 kMin = std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(std::clamp(position, kMin, kMax));
+}
+
+}  // namespace
+
+QuenWfm::QuenWfm(CFile* file) : file_(file) {
+  headerAccepted_ = ReadHeader();
+  triggerPointValid_ = false;
+  triggerPoint_ = 0;
+}
+
+bool QuenWfm::ReadHeader() {
+  header_ = WfmFileHeader{};
+  swapBytes_ = false;
+  if (!ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_)) return false;
+  int version = VersionOf(header_.staticFileInfo.versionString);
+  return ReadHeaderBlocks(*file_, header_, swapBytes_, version);
+}
+
+double QuenWfm::GetSampleInterval() { return header_.implicitDimension1.scale; }
+double QuenWfm::GetHorizontalOffset() { return header_.implicitDimension1.offset; }
+double QuenWfm::GetVerticalInterval() { return header_.implicitDimension2.scale; }
+double QuenWfm::GetVerticalUserOffset() { return header_.implicitDimension2.userView.userOffset; }
+double QuenWfm::GetVerticalOffset() { return header_.implicitDimension2.offset; }
+const char* QuenWfm::GetVerticalUnits() { return header_.implicitDimension2.units; }
+const char* QuenWfm::GetHorizontalUnits() { return header_.implicitDimension1.units; }
+const char* QuenWfm::GetLabel() { return header_.staticFileInfo.label; }
+
+std::int32_t QuenWfm::GetRecordLength() {
+  if (IsWaveformDatabase()) return ClampToInt32(header_.implicitDimension1.size);
+  std::int8_t bytesPerPoint = header_.staticFileInfo.bytesPerPoint;
+  if (bytesPerPoint == 0) return 0;
+  // Unsigned division, as the stored offsets are unsigned; a negative width becomes a huge divisor.
+  std::uint32_t span = header_.curveInfo.postchargeStartOffset - header_.curveInfo.dataStartOffset;
+  std::uint32_t divisor = static_cast<std::uint32_t>(static_cast<std::int32_t>(bytesPerPoint));
+  return ClampToInt32(span / divisor);
+}
+
+std::int32_t QuenWfm::GetFrameCount() { return ClampToInt32(header_.waveformHeader.acquiredFrameCount); }
+
+std::int32_t QuenWfm::GetVerticalSize() {
+  return IsWaveformDatabase() ? ClampToInt32(header_.implicitDimension2.size) : 0;
+}
+
+double QuenWfm::GetTriggerTime() { return GetSampleInterval() * header_.updateSpec.ttOffset; }
+
+std::int32_t QuenWfm::GetTriggerPoint() {
+  if (triggerPointValid_) return triggerPoint_;
+  double interval = GetSampleInterval();
+  if (interval == 0.0) return 0;
+  double quotient = -(GetHorizontalOffset() / interval);
+  // Truncation toward zero; a quotient that is no number or beyond the int32 range is held at a
+  // defined value instead of being converted.
+  if (std::isnan(quotient)) {
+    triggerPoint_ = 0;
+  } else if (quotient >= 2147483648.0) {
+    triggerPoint_ = kInt32Max;
+  } else if (quotient <= -2147483649.0) {
+    triggerPoint_ = kInt32Min;
+  } else {
+    triggerPoint_ = static_cast<std::int32_t>(quotient);
+  }
+  triggerPointValid_ = true;
+  return triggerPoint_;
+}
+
+bool QuenWfm::IsWaveformDatabase() {
+  const WaveformHeader& w = header_.waveformHeader;
+  return w.setType == 0 && w.explicitDimensionCount == 1 && w.implicitDimensionCount == 2 &&
+         (w.dataType == 3 || w.dataType == 5);
+}
+
+bool QuenWfm::IsVectorData() const {
+  const WaveformHeader& w = header_.waveformHeader;
+  return (w.setType == 0 || w.setType == 1) && w.explicitDimensionCount == 1 && w.implicitDimensionCount == 1 &&
+         w.dataType == 2;
+}
+
+const SampleEncoding* QuenWfm::Encoding() const {
+  return FindSampleEncoding(header_.explicitDimension1.sampleFormat);
+}
+
+double QuenWfm::GetVerticalValue(std::int32_t row) {
+  double d = row - GetVerticalUserOffset();
+  double p = GetVerticalInterval() * d;
+  return GetVerticalOffset() + p;
+}
+
+double QuenWfm::GetSampleTime(std::int32_t index) {
+  // 64-bit difference: exact for every pair of int32 values.
+  std::int64_t fromTrigger = static_cast<std::int64_t>(index) - GetTriggerPoint();
+  return GetSampleInterval() * static_cast<double>(fromTrigger);
+}
+
+std::int64_t QuenWfm::DataBase() const {
+  return static_cast<std::int64_t>(header_.staticFileInfo.curveBufferOffset) + header_.curveInfo.dataStartOffset;
+}
+
+std::int64_t QuenWfm::PointPosition(std::int64_t frame, std::int64_t point) const {
+  std::int64_t stride = static_cast<std::int64_t>(header_.curveInfo.postchargeStopOffset) -
+                        static_cast<std::int64_t>(header_.curveInfo.prechargeStartOffset);
+  return Saturate(static_cast<__int128>(DataBase()) + static_cast<__int128>(frame) * stride +
+                  static_cast<__int128>(point) * header_.staticFileInfo.bytesPerPoint);
+}
+
+void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
+  unsigned char chunk[kChunkBytes];
+  const std::size_t width = static_cast<std::size_t>(encoding.width);
+  const std::size_t samplesPerChunk = kChunkBytes / width;
+  const double scale = header_.explicitDimension1.scale;
+  const double offset = header_.explicitDimension1.offset;
+  std::size_t done = 0;
+  const std::size_t total = static_cast<std::size_t>(count);
+  try {
+    while (done < total) {
+      std::size_t wanted = std::min(samplesPerChunk, total - done);
+      std::size_t delivered = file_->Read(chunk, wanted * width) / width;
+      DecodeSamples(encoding, chunk, delivered, swapBytes_, scale, offset, markNulls, values + done);
+      done += delivered;
+      if (delivered < wanted) break;
+    }
+  } catch (const CFileException&) {
+    // A failed read ends the run of samples like the end of the file does.
+  }
+  std::fill(values + done, values + total, kNotDelivered);
+}
+
+double QuenWfm::GetSample(std::int32_t index) {
+  if (!IsVectorData()) return 0.0;
+  file_->Seek(PointPosition(0, index), CFile::begin);
+  const SampleEncoding* encoding = Encoding();
+  if (encoding == nullptr) return 0.0;
+  double value = 0.0;
+  ReadSampleRun(*encoding, 1, false, &value);
+  return value;
+}
+
+double QuenWfm::ReadSamples(std::int32_t start, std::int32_t count, double* values) {
+  if (!IsVectorData()) return 0.0;
+  file_->Seek(PointPosition(0, start), CFile::begin);
+  const SampleEncoding* encoding = Encoding();
+  if (encoding == nullptr || count <= 0) return 0.0;
+  ReadSampleRun(*encoding, count, true, values);
+  return 0.0;
+}
+
+void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) {
+  if (!IsVectorData()) return;
+  file_->Seek(PointPosition(frame, start), CFile::begin);
+  const SampleEncoding* encoding = Encoding();
+  if (encoding == nullptr || count <= 0) return;
+  ReadSampleRun(*encoding, count, false, values);
+}
+
+std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
+  std::int64_t cell;
+  switch (header_.explicitDimension1.storageType) {
+    case 4:
+      cell = column + static_cast<std::int64_t>(row) * GetRecordLength();
+      break;
+    case 5:
+      cell = row + static_cast<std::int64_t>(column) * GetVerticalSize();
+      break;
+    default:
+      return 0;
+  }
+  file_->Seek(Saturate(static_cast<__int128>(DataBase()) +
+                       static_cast<__int128>(cell) * header_.staticFileInfo.bytesPerPoint),
+              CFile::begin);
+  std::int64_t count = 0;
+  ReadField(*file_, count, swapBytes_);
+  return count;
+}

@@ -1,0 +1,61 @@
+// The waveform over an open input file. Construction reads the header; curve reads seek in the file
+// every time, so they may come in any order. All curve positions are 64-bit.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+#include "wfm/quen_wfm_base.h"
+#include "wfm/sample_encoding.h"
+#include "wfm/wfm_file_header.h"
+
+class QuenWfm : public QuenWfmBase {
+ public:
+  // The file is open for binary reading at its start; it is not owned.
+  explicit QuenWfm(CFile* file);
+
+  double GetSampleInterval() override;
+  double GetHorizontalOffset() override;
+  double GetVerticalInterval() override;
+  std::int32_t GetRecordLength() override;
+  std::int32_t GetFrameCount() override;
+  std::int32_t GetVerticalSize() override;
+  double GetTriggerTime() override;
+  std::int32_t GetTriggerPoint() override;
+  bool IsWaveformDatabase() override;
+  double GetSample(std::int32_t index) override;
+  double ReadSamples(std::int32_t start, std::int32_t count, double* values) override;
+  void ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) override;
+  double GetVerticalValue(std::int32_t row) override;
+  double GetSampleTime(std::int32_t index) override;
+  std::int64_t GetCellCount(std::int32_t column, std::int32_t row) override;
+  const char* GetVerticalUnits() override;
+  const char* GetHorizontalUnits() override;
+  const char* GetLabel() override;
+  double GetVerticalUserOffset() override;
+  double GetVerticalOffset() override;
+  bool ReadHeader() override;
+
+  // What the run checks before it converts anything.
+  bool HeaderWasAccepted() const { return headerAccepted_; }
+  bool IsVectorData() const;
+  // The vector encoding, or nullptr when the samples cannot be converted.
+  const SampleEncoding* Encoding() const;
+
+  const WfmFileHeader& Header() const { return header_; }
+  bool SwapsBytes() const { return swapBytes_; }
+
+ private:
+  std::int64_t DataBase() const;
+  std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
+  // Reads `count` samples from the current position into values; samples that the file does not
+  // deliver become NaN.
+  void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
+
+  CFile* file_ = nullptr;
+  bool swapBytes_ = false;
+  bool headerAccepted_ = false;
+  WfmFileHeader header_{};
+  bool triggerPointValid_ = false;
+  std::int32_t triggerPoint_ = 0;
+};

@@ -1,0 +1,48 @@
+#include "wfm/sample_encoding.h"
+
+#include "wfm/byte_order.h"
+
+namespace {
+
+constexpr SampleEncoding kEncodings[] = {
+    {0, SampleEncoding::Type::int16, 2, -32768.0},
+    {1, SampleEncoding::Type::int32, 4, -32768.0},  // the int16 null value, not the smallest int32
+    {4, SampleEncoding::Type::float32, 4, -32768.0},
+    {5, SampleEncoding::Type::float64, 8, -32768.0},
+    {7, SampleEncoding::Type::int8, 1, -128.0},
+};
+
+template <typename Raw>
+void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, double scale, double offset,
+            bool markNulls, double nullValue, double* values) {
+  for (std::size_t i = 0; i < count; ++i) {
+    double raw = static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes));
+    values[i] = (markNulls && raw == nullValue) ? nullValue : raw * scale + offset;
+  }
+}
+
+}  // namespace
+
+const SampleEncoding* FindSampleEncoding(std::uint32_t sampleFormat) {
+  for (const SampleEncoding& encoding : kEncodings) {
+    if (encoding.code == sampleFormat) return &encoding;
+  }
+  return nullptr;
+}
+
+void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
+                   double scale, double offset, bool markNulls, double* values) {
+  double nullValue = encoding.nullValue;
+  switch (encoding.type) {
+    case SampleEncoding::Type::int8:
+      return Decode<std::int8_t>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+    case SampleEncoding::Type::int16:
+      return Decode<std::int16_t>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+    case SampleEncoding::Type::int32:
+      return Decode<std::int32_t>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+    case SampleEncoding::Type::float32:
+      return Decode<float>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+    case SampleEncoding::Type::float64:
+      return Decode<double>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+  }
+}
