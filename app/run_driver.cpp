@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/input_check.h"
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
 #include "export/writer_conventions.h"
@@ -9,30 +10,12 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 #include "platform/stdio_file.h"
-#include "wfm/header_reader.h"
 #include "wfm/quen_wfm.h"
 
 using console::PrintLine;
 using console::Stream;
 
 namespace {
-
-// Why the input cannot be converted, or nothing when it can. A header that was refused or that
-// describes no data we can read would otherwise turn into an output of zeros reported as success.
-std::optional<std::string> ProblemWithInput(QuenWfm& waveform, const std::string& inputName) {
-  const std::uint16_t mark = waveform.Header().staticFileInfo.byteOrderMark;
-  if (mark != kLittleEndianMark && mark != kBigEndianMark) {
-    return inputName + " is not a waveform file (unknown byte order mark)";
-  }
-  if (!waveform.HeaderWasAccepted()) return "Cannot read the header of " + inputName;
-  if (waveform.IsWaveformDatabase()) return std::nullopt;
-  if (!waveform.IsVectorData()) return inputName + " holds neither a waveform nor a waveform database";
-  if (waveform.Encoding() == nullptr) {
-    return inputName + " stores its samples in an encoding that cannot be converted (code " +
-           std::to_string(waveform.Header().explicitDimension1.sampleFormat) + ")";
-  }
-  return std::nullopt;
-}
 
 void PrintConversionFailed(const std::string& outputName) {
   PrintLine(Stream::error, {"Morvane: Fatal Error - Conversion failed...could not create ", outputName});
@@ -62,7 +45,7 @@ int RunConversion(const std::string& inputName, const std::string& outputName, s
   }
 
   QuenWfm waveform(&inputFile);
-  if (std::optional<std::string> problem = ProblemWithInput(waveform, inputName)) {
+  if (std::optional<std::string> problem = DescribeUnconvertibleInput(waveform, inputName)) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
     PrintConversionFailed(outputName);
     return 1;

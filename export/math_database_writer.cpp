@@ -71,6 +71,10 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
       for (std::int64_t cell = 0; cell < cells; ++cell) {
         buffer.Decimal(waveform.GetCellCount(traversal.Column(lineIndex, cell), traversal.Row(lineIndex, cell)));
         buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
+        if (buffer.Size() >= kLineFlushBytes) {
+          buffer.WriteTo(outputFile);
+          buffer.Clear();
+        }
       }
       buffer.WriteTo(outputFile);
     } catch (const CFileException& error) {

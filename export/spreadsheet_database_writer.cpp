@@ -100,6 +100,10 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
       for (std::int64_t cell = 0; cell < cells; ++cell) {
         buffer.Decimal(waveform.GetCellCount(traversal.Column(line, cell), traversal.Row(line, cell)));
         buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
+        if (buffer.Size() >= kLineFlushBytes) {
+          buffer.WriteTo(outputFile);
+          buffer.Clear();
+        }
       }
       buffer.WriteTo(outputFile);
       if (NotifyProgress(static_cast<double>(line + 1) / static_cast<double>(lines)) != 0) return false;

@@ -1,0 +1,193 @@
+// Reading the header of builder-made files of every version and byte order.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/stdio_file.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+#include "wfm/header_reader.h"
+#include "wfm/quen_wfm.h"
+
+using testproc::TempDir;
+using wfmtest::ByteOrder;
+using wfmtest::WfmSpec;
+
+namespace {
+
+// A file written by the builder, opened as the run opens its input.
+class OpenedWfm {
+ public:
+  OpenedWfm(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes)
+      : path_(dir / name) {
+    testproc::WriteFileBytes(path_, std::string(bytes.begin(), bytes.end()));
+    if (!file_.Open(path_.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open " + path_);
+    waveform_ = std::make_unique<QuenWfm>(&file_);
+  }
+  QuenWfm& Waveform() { return *waveform_; }
+  std::int64_t Position() { return file_.Seek(0, CFile::current); }
+
+ private:
+  std::string path_;
+  CStdioFile file_;
+  std::unique_ptr<QuenWfm> waveform_;
+};
+
+WfmSpec RichSpec(int version, ByteOrder order) {
+  WfmSpec spec;
+  spec.version = version;
+  spec.byteOrder = order;
+  spec.sampleFormat = wfmtest::kInt16;
+  spec.raw = {1, -2, 300, -32768, 32767};
+  spec.scale = 0.015625;
+  spec.offset = -1.5;
+  spec.sampleInterval = 2.5e-9;
+  spec.horizontalOffset = -1.25e-8;
+  spec.verticalInterval = 0.125;
+  spec.verticalOffset = 3.5;
+  spec.verticalUserOffset = 7.0;
+  spec.ttOffset = 0.375;
+  spec.pointDensity = 5.0;
+  spec.label = "CH3 probe";
+  spec.horizontalUnits = "s";
+  spec.verticalUnits = "V";
+  spec.prechargeBytes = 6;
+  spec.postchargeBytes = 10;
+  return spec;
+}
+
+bool SameRecords(const WfmFileHeader& a, const WfmFileHeader& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(HeaderReader, BothByteOrdersOfVersion3GiveIdenticalRecords) {
+  TempDir dir;
+  OpenedWfm little(dir, "le.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::little)));
+  OpenedWfm big(dir, "be.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::big)));
+  ASSERT_TRUE(little.Waveform().HeaderWasAccepted());
+  ASSERT_TRUE(big.Waveform().HeaderWasAccepted());
+  EXPECT_FALSE(little.Waveform().SwapsBytes());
+  EXPECT_TRUE(big.Waveform().SwapsBytes());
+
+  WfmFileHeader littleHeader = little.Waveform().Header();
+  WfmFileHeader bigHeader = big.Waveform().Header();
+  EXPECT_EQ(littleHeader.staticFileInfo.byteOrderMark, 0x0F0F);
+  EXPECT_EQ(bigHeader.staticFileInfo.byteOrderMark, 0xF0F0);
+  bigHeader.staticFileInfo.byteOrderMark = littleHeader.staticFileInfo.byteOrderMark;
+  EXPECT_TRUE(SameRecords(littleHeader, bigHeader));
+
+  const WfmFileHeader& h = littleHeader;
+  EXPECT_STREQ(h.staticFileInfo.versionString, ":WFM#003");
+  EXPECT_EQ(h.staticFileInfo.bytesPerPoint, 2);
+  EXPECT_EQ(h.staticFileInfo.curveBufferOffset, 838);
+  EXPECT_STREQ(h.staticFileInfo.label, "CH3 probe");
+  EXPECT_EQ(h.waveformHeader.implicitDimensionCount, 1u);
+  EXPECT_EQ(h.waveformHeader.dataType, 2u);
+  EXPECT_EQ(h.waveformHeader.acquiredFrameCount, 1u);
+  EXPECT_EQ(h.explicitDimension1.scale, 0.015625);
+  EXPECT_EQ(h.explicitDimension1.offset, -1.5);
+  EXPECT_EQ(h.implicitDimension1.scale, 2.5e-9);
+  EXPECT_EQ(h.implicitDimension1.offset, -1.25e-8);
+  EXPECT_STREQ(h.implicitDimension1.units, "s");
+  EXPECT_EQ(h.implicitDimension2.userView.userOffset, 7.0);
+  EXPECT_EQ(h.implicitDimension2.userView.pointDensity, 5.0);
+  EXPECT_EQ(h.updateSpec.ttOffset, 0.375);
+  EXPECT_EQ(h.curveInfo.dataStartOffset, 6u);
+  EXPECT_EQ(h.curveInfo.postchargeStartOffset, 16u);
+  EXPECT_EQ(h.curveInfo.postchargeStopOffset, 26u);
+  // The header is read in one sequential pass that ends where the header ends.
+  EXPECT_EQ(little.Position(), 838);
+  EXPECT_EQ(big.Position(), 838);
+}
+
+struct VersionCase {
+  int version;
+  const char* versionText;
+  std::int64_t headerEnd;
+  int expectedVersion;
+};
+
+class HeaderVersions : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(HeaderVersions, PlaceEveryBlockByTheVersion) {
+  const VersionCase& c = GetParam();
+  TempDir dir;
+  WfmSpec spec = RichSpec(c.version, ByteOrder::big);
+  spec.versionText = c.versionText;
+  OpenedWfm opened(dir, "v.wfm", wfmtest::BuildWfm(spec));
+  ASSERT_TRUE(opened.Waveform().HeaderWasAccepted());
+  const WfmFileHeader& h = opened.Waveform().Header();
+  EXPECT_EQ(VersionOf(h.staticFileInfo.versionString), c.expectedVersion);
+  // Fields from the first block to the last land where this version puts them.
+  EXPECT_EQ(h.waveformHeader.acquiredFrameCount, 1u);
+  EXPECT_EQ(h.explicitDimension1.offset, -1.5);
+  EXPECT_EQ(h.implicitDimension2.scale, 0.125);
+  EXPECT_EQ(h.implicitDimension2.userView.userOffset, 7.0);
+  EXPECT_EQ(h.implicitDimension2.userView.pointDensity, 5.0);
+  EXPECT_EQ(h.updateSpec.ttOffset, 0.375);
+  EXPECT_EQ(h.curveInfo.postchargeStopOffset, 26u);
+  EXPECT_EQ(h.staticFileInfo.curveBufferOffset, c.headerEnd);
+  EXPECT_EQ(opened.Position(), c.headerEnd);
+  EXPECT_EQ(opened.Waveform().GetRecordLength(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVersions, HeaderVersions,
+                         ::testing::Values(VersionCase{3, ":WFM#003", 838, 3}, VersionCase{2, ":WFM#002", 822, 2},
+                                           VersionCase{1, ":WFM#001", 820, 1}, VersionCase{1, "WFM#002 ", 820, 1}));
+
+TEST(HeaderReader, FourBytePointDensityIsUnsigned) {
+  TempDir dir;
+  for (int version : {1, 2}) {
+    WfmSpec spec = RichSpec(version, ByteOrder::little);
+    spec.pointDensityBits = 0xFFFFFFFFu;
+    OpenedWfm opened(dir, "pd" + std::to_string(version) + ".wfm", wfmtest::BuildWfm(spec));
+    EXPECT_EQ(opened.Waveform().Header().implicitDimension1.userView.pointDensity, 4294967295.0) << version;
+  }
+}
+
+TEST(HeaderReader, AFullLabelIsHeldTerminated) {
+  TempDir dir;
+  WfmSpec spec = RichSpec(3, ByteOrder::little);
+  spec.label = std::string(32, 'L');
+  spec.horizontalUnits = std::string(20, 'u');
+  OpenedWfm opened(dir, "label.wfm", wfmtest::BuildWfm(spec));
+  EXPECT_EQ(std::string(opened.Waveform().GetLabel()), std::string(32, 'L'));
+  EXPECT_EQ(std::string(opened.Waveform().GetHorizontalUnits()), std::string(20, 'u'));
+}
+
+TEST(HeaderReader, AnUnknownByteOrderMarkIsRefusedAndLeavesEveryFieldZero) {
+  TempDir dir;
+  WfmSpec spec = RichSpec(3, ByteOrder::little);
+  spec.byteOrderMark = 0x1234;
+  OpenedWfm opened(dir, "bad.wfm", wfmtest::BuildWfm(spec));
+  QuenWfm& waveform = opened.Waveform();
+  EXPECT_FALSE(waveform.HeaderWasAccepted());
+  EXPECT_FALSE(waveform.ReadHeader());
+  WfmFileHeader zero{};
+  WfmFileHeader read = waveform.Header();
+  read.staticFileInfo.byteOrderMark = 0;  // the mark itself was read
+  EXPECT_TRUE(SameRecords(read, zero));
+  EXPECT_EQ(waveform.GetRecordLength(), 0);
+  EXPECT_EQ(waveform.GetFrameCount(), 0);
+  EXPECT_FALSE(waveform.IsWaveformDatabase());
+  EXPECT_STREQ(waveform.GetLabel(), "");
+}
+
+TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichSpec(3, ByteOrder::little));
+  bytes.resize(100);
+  OpenedWfm opened(dir, "short.wfm", bytes);
+  QuenWfm& waveform = opened.Waveform();
+  EXPECT_TRUE(waveform.HeaderWasAccepted());
+  const WfmFileHeader& h = waveform.Header();
+  EXPECT_STREQ(h.staticFileInfo.label, "CH3 probe");
+  EXPECT_EQ(h.staticFileInfo.curveBufferOffset, 838);
+  EXPECT_EQ(h.waveformHeader.setType, 0u);
+  EXPECT_NE(h.waveformHeader.acquisitionCounter, 0);  // offset 86, wholly inside the file
+  EXPECT_EQ(h.waveformHeader.slotId, 0);              // offset 102
+  EXPECT_EQ(h.waveformHeader.implicitDimensionCount, 0u);
+  EXPECT_EQ(h.curveInfo.postchargeStartOffset, 0u);
+  EXPECT_FALSE(waveform.IsVectorData());
+}
