@@ -69,7 +69,7 @@ int RunConversion(const std::string& inputName, const std::string& outputName, s
   request.headerFile = nullptr;
   request.firstFrame = 1;
   request.lastFrame = 1;
-  int result = ConvertWaveform(request);
+  int result = ConvertWaveform(request, ExportTuning::ForThisMachine());
 
   inputFile.Abort();
   if (result == 0) {

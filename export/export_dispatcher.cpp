@@ -12,17 +12,19 @@
 
 namespace {
 
-bool RunWriter(const ConversionRequest& request, bool isDatabase, std::string_view separator) {
+bool RunWriter(const ConversionRequest& request, bool isDatabase, std::string_view separator,
+               const ExportTuning& tuning) {
   CStdioFile& output = *request.outputFile;
   QuenWfmBase& waveform = *request.waveform;
   const bool spreadsheet = request.format == kFormatCsv || request.format == kFormatTxt;
   if (spreadsheet && !isDatabase) {
     return WriteSpreadsheetWaveform(output, waveform, request.firstPoint, request.lastPoint, separator,
-                                    request.includeHeader, request.firstFrame, request.lastFrame);
+                                    request.includeHeader, request.firstFrame, request.lastFrame, tuning);
   }
   if (!spreadsheet && !isDatabase) {
     return WriteMathWaveform(output, waveform, request.firstPoint, request.lastPoint, separator,
-                             request.includeHeader, request.headerFile, request.firstFrame, request.lastFrame);
+                             request.includeHeader, request.headerFile, request.firstFrame, request.lastFrame,
+                             tuning);
   }
   if (spreadsheet) {
     return WriteSpreadsheetDatabase(output, waveform, request.firstPoint, request.lastPoint, separator,
@@ -46,13 +48,13 @@ void DiscardFailedOutput(CStdioFile& output) {
 
 }  // namespace
 
-std::int32_t ConvertWaveform(const ConversionRequest& request) {
+std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTuning& tuning) {
   const bool isDatabase = request.waveform->IsWaveformDatabase();
   bool succeeded = false;
   if (request.format >= kFormatCsv && request.format <= kFormatMlab) {
     const std::string_view separator = request.format == kFormatCsv ? "," : "\t";
     try {
-      succeeded = RunWriter(request, isDatabase, separator);
+      succeeded = RunWriter(request, isDatabase, separator, tuning);
     } catch (const std::bad_alloc&) {
       console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - Out of memory"});
     }

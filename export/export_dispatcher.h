@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "export/conversion_request.h"
+#include "export/export_tuning.h"
 
 // Answers 0 when the writer succeeded, 1 otherwise; on failure the output file is closed and what
 // it wrote is deleted.
-std::int32_t ConvertWaveform(const ConversionRequest& request);
+std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTuning& tuning = {});

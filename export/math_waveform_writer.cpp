@@ -1,9 +1,13 @@
 // "/MCAD" and "/MLAB" for vector waveforms: one value per line and nothing else; the header values,
 // when asked for, go to a separate header file before any value.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "export/export_range.h"
-#include "export/sample_blocks.h"
+#include "export/value_text_cache.h"
+#include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
@@ -51,31 +55,30 @@ int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWf
 
 bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view /*separator: a single column needs none*/, std::int32_t includeHeader,
-                       CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame) {
+                       CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame,
+                       const ExportTuning& tuning) {
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
-  SampleBlocks blocks(range);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
     if (WriteWaveformHeaderValue(headerFile, GetLineTerminator(), waveform, valueIndex, range.firstIndex,
                                  range.lastIndex, range.ExportedFrames(), includeHeader) == 0) {
       return false;
     }
   }
-  TextLine line;
-  try {
-    for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
-      blocks.ForEachBlock(waveform, frame, [&](std::int64_t, std::int32_t count, const double* values) {
-        for (std::int32_t j = 0; j < count; ++j) {
-          line.Clear();
-          if (std::isnan(values[j])) {
-            line.Text("#N/A");
-          } else {
-            line.General(values[j], 12, 7);
-          }
-          line.Text(GetLineTerminator());
-          line.WriteTo(outputFile);
-        }
-      });
+  const std::string lineEnd(outputFile.LineEnd());
+  std::vector<ValueTextCache> caches = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts);
+  auto formatLines = [&](LineBlock& block, unsigned worker) {
+    TextLine& text = block.text;
+    for (std::int32_t j = 0; j < block.count; ++j) {
+      if (std::isnan(block.values[j])) {
+        text.Text("#N/A");
+      } else {
+        caches[worker].AppendGeneral(text, block.values[j], 12, 7);
+      }
+      text.Text(lineEnd);
     }
+  };
+  try {
+    WriteWaveformLines(outputFile, waveform, range, tuning, false, formatLines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

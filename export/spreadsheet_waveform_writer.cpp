@@ -1,9 +1,13 @@
 // "/CSV" and "/TXT" for vector waveforms: one line per exported point, the time and the value, with
 // descriptive header cells in the first three columns of the first seven lines.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "export/export_range.h"
-#include "export/sample_blocks.h"
+#include "export/value_text_cache.h"
+#include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
@@ -17,16 +21,6 @@ void AppendNumberOrNotAvailable(TextLine& line, double value, int width, int pre
   } else {
     line.General(value, width, precision);
   }
-}
-
-void AppendDataPart(TextLine& line, double time, double value, std::string_view separator,
-                    std::int32_t includeHeader) {
-  if (includeHeader != 0) {
-    AppendNumberOrNotAvailable(line, time, 12, 9);
-    line.Text(separator);
-  }
-  AppendNumberOrNotAvailable(line, value, 12, 7);
-  line.Text(GetLineTerminator());
 }
 
 }  // namespace
@@ -75,33 +69,46 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
 
 bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame) {
+                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning) {
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
-  const std::int64_t exportedFrames = range.ExportedFrames();
-  SampleBlocks blocks(range);
-  TextLine line;
-  std::int64_t lineIndex = 0;
-  auto startLine = [&] {
-    line.Clear();
-    FormatWaveformHeaderCell(lineIndex, line, waveform, separator, range.firstIndex, range.lastIndex,
-                             exportedFrames, includeHeader);
+  // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
+  // share three empty cells.
+  std::vector<std::string> groups;
+  for (std::int64_t lineIndex = 0; lineIndex <= kHeaderLines; ++lineIndex) {
+    TextLine group;
+    FormatWaveformHeaderCell(lineIndex, group, waveform, separator, range.firstIndex, range.lastIndex,
+                             range.ExportedFrames(), includeHeader);
+    groups.emplace_back(group.View());
+  }
+  auto groupOf = [&](std::int64_t lineIndex) -> std::string_view {
+    return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
+  };
+  const std::string lineEnd(outputFile.LineEnd());
+  std::vector<ValueTextCache> caches = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts);
+
+  auto formatLines = [&](LineBlock& block, unsigned worker) {
+    TextLine& text = block.text;
+    for (std::int32_t j = 0; j < block.count; ++j) {
+      text.Text(groupOf(block.firstLine + j));
+      if (includeHeader != 0) {
+        AppendNumberOrNotAvailable(text, block.times[j], 12, 9);
+        text.Text(separator);
+      }
+      if (std::isnan(block.values[j])) {
+        text.Text("#N/A");
+      } else {
+        caches[worker].AppendGeneral(text, block.values[j], 12, 7);
+      }
+      text.Text(lineEnd);
+    }
   };
   try {
-    for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
-      blocks.ForEachBlock(waveform, frame, [&](std::int64_t start, std::int32_t count, const double* values) {
-        for (std::int32_t j = 0; j < count; ++j) {
-          startLine();
-          double time = waveform.GetSampleTime(static_cast<std::int32_t>(start + j));
-          AppendDataPart(line, time, values[j], separator, includeHeader);
-          line.WriteTo(outputFile);
-          ++lineIndex;
-        }
-      });
-    }
+    std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0, formatLines);
+    // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
-      startLine();
-      line.Text(GetLineTerminator());
-      line.WriteTo(outputFile);
+      TextLine line;
+      line.Text(groupOf(lineIndex)).Text(lineEnd);
+      line.WriteLinesTo(outputFile);
     }
   } catch (const CFileException& error) {
     ReportFileException(error);

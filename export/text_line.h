@@ -46,6 +46,11 @@ class TextLine {
     return *this;
   }
 
+  // One write of text whose line ends are already in the file's own form.
+  void WriteLinesTo(CFile& file) const {
+    if (size_ > 0) file.WriteLines(data_.get(), size_);
+  }
+
   // One Write of the whole text; nothing when it is empty.
   void WriteTo(CFile& file) const {
     if (size_ > 0) file.Write(data_.get(), size_);

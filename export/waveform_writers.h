@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "export/export_tuning.h"
 #include "export/text_line.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
 
-// Points read and formatted at a time: memory stays constant whatever the record length.
-inline constexpr std::int32_t kSampleBlockPoints = 16 * 1024;
-
 bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame);
+                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
 
 // Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
@@ -23,7 +21,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
 
 bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view separator, std::int32_t includeHeader, CFile* headerFile,
-                       std::int32_t firstFrame, std::int32_t lastFrame);
+                       std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
 
 // Writes header value `valueIndex` (0 to 5) and lineEnd to headerFile. Answers 1 when it was written
 // or there was nothing to write, 0 after a reported write failure.

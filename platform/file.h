@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/file_exception.h"
 
@@ -33,6 +34,10 @@ class CFile {
   // Delivers up to `count` bytes; fewer, possibly none, at the end of the file.
   virtual std::size_t Read(void* buffer, std::size_t count);
   virtual void Write(const void* buffer, std::size_t count);
+  // What a "\n" written to this file becomes, and a Write for text whose line ends already have
+  // that form: a writer that builds large blocks of lines puts the final bytes there itself.
+  virtual std::string_view LineEnd() const { return "\n"; }
+  virtual void WriteLines(const void* buffer, std::size_t count) { Write(buffer, count); }
   // Positions are 64-bit; a negative resulting position raises.
   virtual std::int64_t Seek(std::int64_t offset, SeekPosition from);
   virtual void Flush() {}

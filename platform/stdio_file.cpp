@@ -94,6 +94,11 @@ void CStdioFile::Write(const void* buffer, std::size_t count) {
   }
 }
 
+void CStdioFile::WriteLines(const void* buffer, std::size_t count) {
+  if (writeError_) throw *writeError_;
+  AppendToWriteBuffer(static_cast<const char*>(buffer), count);
+}
+
 void CStdioFile::AppendToWriteBuffer(const char* bytes, std::size_t count) {
   if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
   if (count > kWriteBufferSize - writeLength_) FlushWriteBuffer();

@@ -21,6 +21,8 @@ class CStdioFile : public CFile {
   bool Open(const char* fileName, unsigned openFlags, CFileException* error = nullptr) override;
   std::size_t Read(void* buffer, std::size_t count) override;
   void Write(const void* buffer, std::size_t count) override;
+  std::string_view LineEnd() const override { return textMode_ ? "\r\n" : "\n"; }
+  void WriteLines(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekPosition from) override;
   void Flush() override;
   void Close() override;

@@ -1,0 +1,14 @@
+// How the writers spread their work: the number of formatting threads and the size of the blocks
+// in which points are read and formatted. The output bytes never depend on these.
+#pragma once
+
+#include <cstdint>
+
+struct ExportTuning {
+  unsigned threads = 1;                  // 1 formats on the caller's thread
+  std::int32_t blockPoints = 16 * 1024;  // points read and formatted at a time
+  bool cacheValueTexts = true;           // reuse the text of values seen before
+
+  // Threads for this machine (at most 8); MORVANE_THREADS overrides.
+  static ExportTuning ForThisMachine();
+};

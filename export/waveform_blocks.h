@@ -1,0 +1,58 @@
+// The shared engine of the two waveform writers: points are read in blocks on the caller's thread
+// (the waveform is not shared between threads), formatted on the pipeline's threads, and written in
+// order. Memory stays constant whatever the record length.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "export/export_range.h"
+#include "export/export_tuning.h"
+#include "export/ordered_pipeline.h"
+#include "export/text_line.h"
+#include "platform/file.h"
+#include "wfm/quen_wfm_base.h"
+
+struct LineBlock {
+  std::int64_t firstLine = 0;  // index of the block's first line in the whole output
+  std::int32_t count = 0;
+  std::vector<double> times;
+  std::vector<double> values;
+  TextLine text;  // the formatted lines, with the output file's own line ends
+};
+
+// Writes one line per exported point of every exported frame; format(block, workerIndex) fills
+// block.text. Values that the waveform does not fill are 0. Answers the number of lines written.
+template <typename FormatLines>
+std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const WaveformRange& range,
+                                const ExportTuning& tuning, bool withTimes, FormatLines&& format) {
+  OrderedPipeline<LineBlock> pipeline(tuning.threads, [&](LineBlock& block, unsigned worker) {
+    block.text.Clear();
+    format(block, worker);
+  });
+  auto write = [&](LineBlock& block) { block.text.WriteLinesTo(output); };
+  const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
+  std::int64_t line = 0;
+  for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
+    for (std::int64_t start = range.firstIndex; start <= range.lastIndex; start += blockPoints) {
+      const auto count = static_cast<std::int32_t>(std::min(blockPoints, range.lastIndex - start + 1));
+      LineBlock& block = pipeline.NextSlot(write);
+      block.firstLine = line;
+      block.count = count;
+      block.values.assign(static_cast<std::size_t>(count), 0.0);
+      waveform.ReadFrameSamples(block.values.data(), static_cast<std::int32_t>(frame),
+                                static_cast<std::int32_t>(start), count);
+      if (withTimes) {
+        block.times.resize(static_cast<std::size_t>(count));
+        for (std::int32_t j = 0; j < count; ++j) {
+          block.times[j] = waveform.GetSampleTime(static_cast<std::int32_t>(start + j));
+        }
+      }
+      pipeline.Submit();
+      line += count;
+    }
+  }
+  pipeline.DrainAll(write);
+  return line;
+}

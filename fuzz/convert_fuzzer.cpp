@@ -1,0 +1,290 @@
+// Whole conversions of arbitrary bytes: header reading, the input check, the dispatcher and every
+// writer, with the output counted and capped instead of kept.
+//
+// Input layout:
+//   byte 0, bits 0-1  export format (byte % 4 + 1: CSV, TXT, MCAD, MLAB)
+//   byte 0, bit 2     seven bytes follow: six of the request (orientation, header flags, first and
+//                     last point, first and last frame) and one of the export tuning (threads, block
+//                     size, value-text cache); without them the request is the one the run makes
+//   byte 0, bit 3     also convert through the buffered file over a real descriptor, which must
+//                     give exactly the same result and text as the in-memory file
+//   then              the .wfm file
+//
+// Besides the sanitizers, every run checks the dispatcher's contract: a failed conversion discards
+// its output, a successful one does not, and a write that raised never ends in success. A tuning
+// other than the default must give the result and text of the default tuning.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "app/input_check.h"
+#include "export/conversion_request.h"
+#include "export/export_dispatcher.h"
+#include "export/export_tuning.h"
+#include "platform/file.h"
+#include "platform/stdio_file.h"
+#include "wfm/quen_wfm.h"
+
+namespace {
+
+// Enough for every seed to convert in full; hostile headers that claim billions of points stop here
+// instead of taking seconds per input.
+constexpr std::uint64_t kOutputCap = 256 * 1024;
+
+constexpr std::uint8_t kRequestBytesFollow = 0x04;
+constexpr std::uint8_t kCompareBufferedInput = 0x08;
+constexpr std::size_t kRequestBytes = 7;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "convert_fuzzer: %s\n", what);
+  std::abort();
+}
+
+// The input file from memory. Positions follow lseek: any non-negative position is allowed, reads
+// beyond the end deliver nothing, and a negative or unrepresentable position raises.
+class MemoryInput : public CFile {
+ public:
+  MemoryInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (position_ >= static_cast<std::int64_t>(size_)) return 0;
+    std::size_t available = size_ - static_cast<std::size_t>(position_);
+    std::size_t take = count < available ? count : available;
+    if (take > 0) std::memcpy(buffer, data_ + position_, take);
+    position_ += static_cast<std::int64_t>(take);
+    return take;
+  }
+
+  std::int64_t Seek(std::int64_t offset, SeekPosition from) override {
+    std::int64_t base = from == begin ? 0 : from == current ? position_ : static_cast<std::int64_t>(size_);
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target)) throw CFileException::FromErrno(EOVERFLOW, GetFilePath());
+    if (target < 0) throw CFileException::FromErrno(EINVAL, GetFilePath());
+    position_ = target;
+    return target;
+  }
+
+  void Write(const void*, std::size_t) override { throw CFileException::FromErrno(EBADF, GetFilePath()); }
+  void Close() override {}
+  void Abort() override {}
+  std::string GetFilePath() const override { return "input.wfm"; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::int64_t position_ = 0;
+};
+
+// The same bytes through the buffered file the run reads with, over a memory-backed descriptor.
+class DescriptorInput : public CStdioFile {
+ public:
+  // Answers false when no descriptor could be made; the comparison is then skipped.
+  bool Load(const std::uint8_t* data, std::size_t size) {
+    int fd = ::memfd_create("input.wfm", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t put = ::write(fd, data + done, size - done);
+      if (put <= 0) {
+        ::close(fd);
+        return false;
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    Attach(fd, "input.wfm");
+    return true;
+  }
+};
+
+// An output that keeps only a count and a hash of what was written, and fails like a full disk
+// beyond the cap. Once failed it stays failed, as the real buffered file does.
+class CappedOutput : public CStdioFile {
+ public:
+  explicit CappedOutput(const char* name) : name_(name) {}
+
+  void Write(const void* buffer, std::size_t count) override {
+    if (failed_ || count > kOutputCap - written_) {
+      failed_ = true;
+      throw CFileException::FromErrno(EFBIG, name_);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    for (std::size_t i = 0; i < count; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3u;
+    written_ += count;
+  }
+  // Opened in binary mode, so text whose line ends are final is the same bytes.
+  void WriteLines(const void* buffer, std::size_t count) override { Write(buffer, count); }
+  void Flush() override {}
+  void Close() override {}
+  void Abort() override {}
+  void Discard() override { ++discards_; }
+  std::string GetFilePath() const override { return name_; }
+
+  bool Failed() const { return failed_; }
+  int Discards() const { return discards_; }
+  std::uint64_t Written() const { return written_; }
+  std::uint64_t Hash() const { return hash_; }
+
+ private:
+  std::string name_;
+  bool failed_ = false;
+  int discards_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+enum class HeaderTarget { none, separate, output };
+
+struct RequestBytes {
+  std::uint8_t orientation, flags, firstPoint, lastPoint, firstFrame, lastFrame, tuning;
+};
+
+// Threads 1 to 4, blocks from a single point (and the values below 1 that mean it) to the default,
+// and the value-text cache on or off.
+ExportTuning PickTuning(std::uint8_t b) {
+  static constexpr std::int32_t kBlockPoints[] = {16 * 1024, 1, 2, 3, 17, 256, 0, -5};
+  ExportTuning tuning;
+  tuning.threads = (b & 3) + 1;
+  tuning.blockPoints = kBlockPoints[(b >> 2) & 7];
+  tuning.cacheValueTexts = (b & 0x20) == 0;
+  return tuning;
+}
+
+bool IsDefault(const ExportTuning& tuning) {
+  const ExportTuning defaults;
+  return tuning.threads == defaults.threads && tuning.blockPoints == defaults.blockPoints &&
+         tuning.cacheValueTexts == defaults.cacheValueTexts;
+}
+
+// A point or frame number from one byte: small numbers around 1, numbers around the end of the
+// record (`last`) and around its middle, larger steps, and the ends of the int32 range.
+std::int32_t PickNumber(std::uint8_t b, std::int64_t last) {
+  std::int64_t value;
+  if (b < 0x40) {
+    value = b - 8;
+  } else if (b < 0x80) {
+    value = last + (b - 0x60);
+  } else if (b < 0xA0) {
+    value = last / 2 + (b - 0x90);
+  } else if (b < 0xF0) {
+    value = static_cast<std::int64_t>(b - 0xA0) << 14;
+  } else if (b < 0xF8) {
+    value = std::numeric_limits<std::int32_t>::max() - (b - 0xF0);
+  } else {
+    value = std::numeric_limits<std::int32_t>::min() + (b - 0xF8);
+  }
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
+struct Outcome {
+  bool converted = false;  // the input passed the check
+  std::int32_t result = 0;
+  std::uint64_t outputBytes = 0, outputHash = 0, headerBytes = 0, headerHash = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome Convert(CFile& input, std::int32_t format, const std::optional<RequestBytes>& bytes,
+                const ExportTuning& tuning) {
+  Outcome outcome;
+  QuenWfm waveform(&input);
+  if (DescribeUnconvertibleInput(waveform, "input.wfm")) return outcome;
+  outcome.converted = true;
+
+  CappedOutput output("output.txt");
+  CappedOutput separateHeader("header.txt");
+
+  // The request the run makes.
+  ConversionRequest request;
+  request.format = format;
+  request.outputFile = &output;
+  request.waveform = &waveform;
+  request.firstPoint = 1;
+  request.lastPoint = waveform.GetRecordLength();
+  request.orientation = 1;
+  request.includeHeader = 1;
+  request.headerFile = nullptr;
+  request.firstFrame = 1;
+  request.lastFrame = 1;
+
+  if (bytes) {
+    const std::int64_t points = waveform.GetRecordLength();
+    const std::int64_t frames = waveform.GetFrameCount();
+    request.orientation = bytes->orientation % 5 + 1;
+    request.includeHeader = bytes->flags & 1;
+    switch ((bytes->flags >> 1) % 3) {
+      case 0: request.headerFile = nullptr; break;
+      case 1: request.headerFile = &separateHeader; break;
+      default: request.headerFile = &output; break;
+    }
+    request.firstPoint = PickNumber(bytes->firstPoint, points);
+    request.lastPoint = PickNumber(bytes->lastPoint, points);
+    request.firstFrame = PickNumber(bytes->firstFrame, frames);
+    request.lastFrame = PickNumber(bytes->lastFrame, frames);
+  }
+
+  outcome.result = ConvertWaveform(request, tuning);
+
+  if (outcome.result != 0 && outcome.result != 1) Fail("ConvertWaveform answered neither 0 nor 1");
+  if (outcome.result == 1 && output.Discards() != 1) Fail("a failed conversion did not discard its output once");
+  if (outcome.result == 0 && output.Discards() != 0) Fail("a successful conversion discarded its output");
+  if (outcome.result == 0 && (output.Failed() || separateHeader.Failed())) {
+    Fail("a conversion whose write raised answered success");
+  }
+  if (separateHeader.Discards() != 0) Fail("the header file was discarded");
+
+  outcome.outputBytes = output.Written();
+  outcome.outputHash = output.Hash();
+  outcome.headerBytes = separateHeader.Written();
+  outcome.headerHash = separateHeader.Hash();
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t control = data[0];
+  const std::int32_t format = control % 4 + 1;
+  ++data;
+  --size;
+
+  std::optional<RequestBytes> request;
+  if (control & kRequestBytesFollow) {
+    if (size < kRequestBytes) return 0;
+    request = RequestBytes{data[0], data[1], data[2], data[3], data[4], data[5], data[6]};
+    data += kRequestBytes;
+    size -= kRequestBytes;
+  }
+
+  const ExportTuning tuning = request ? PickTuning(request->tuning) : ExportTuning{};
+
+  MemoryInput memory(data, size);
+  const Outcome fromMemory = Convert(memory, format, request, tuning);
+
+  if (!IsDefault(tuning)) {
+    // Writes come in other pieces, so a capped output may fail after a different number of bytes;
+    // whether it fails, and a complete text, may not differ.
+    MemoryInput again(data, size);
+    const Outcome reference = Convert(again, format, request, ExportTuning{});
+    if (reference.result != fromMemory.result) Fail("the tuning changed the result of the conversion");
+    if (reference.result == 0 && !(reference == fromMemory)) Fail("the tuning changed the converted text");
+  }
+
+  if (control & kCompareBufferedInput) {
+    DescriptorInput buffered;
+    if (buffered.Load(data, size)) {
+      const Outcome fromDescriptor = Convert(buffered, format, request, tuning);
+      if (!(fromDescriptor == fromMemory)) Fail("the buffered file and the in-memory file converted differently");
+    }
+  }
+  return 0;
+}

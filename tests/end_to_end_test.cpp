@@ -1,0 +1,385 @@
+// Whole conversions as a user runs them: builder-made files of every version, byte order, encoding
+// and kind through the built program, with the exact console lines and the exact output bytes.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::ReadFileBytes;
+using testproc::RunMorvane;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using wfmtest::ByteOrder;
+using wfmtest::WfmSpec;
+
+namespace {
+
+const std::vector<std::string> kSwitches = {"/CSV", "/TXT", "/MCAD", "/MLAB"};
+
+// Each line followed by CR LF, as the output files end their lines.
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+// The "/TXT" layouts are the "/CSV" layouts with a tab for every comma (no fixture here has a comma
+// inside a cell).
+std::string CommasToTabs(std::string text) {
+  for (char& c : text) {
+    if (c == ',') c = '\t';
+  }
+  return text;
+}
+
+std::string SuccessLine(const std::string& input, const std::string& output) {
+  return "Morvane: Success.  " + input + " converted to " + output + "\n";
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.workingDirectory = dir.Path();
+  return RunMorvane(arguments, options);
+}
+
+void WriteSpec(const std::string& path, const WfmSpec& spec) { wfmtest::WriteWfm(path, spec); }
+
+// The vector example of the spreadsheet and math-package layouts: five float64 samples, one of them
+// not a number, trigger at point 2.
+WfmSpec FivePointWaveform() {
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kFloat64;
+  spec.raw = {0.0125, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 3.14159265};
+  spec.sampleInterval = 0.001;
+  spec.horizontalOffset = -0.002;
+  spec.ttOffset = 0.25;  // trigger time 0.00025
+  spec.label = "CH1";
+  spec.horizontalUnits = "s";
+  return spec;
+}
+
+const std::string kFivePointCsv = Lines({
+    R"("Record Length",5,"Points",      -0.002,      0.0125)",
+    R"("Sample Interval",       0.001,s,      -0.001,        -0.5)",
+    R"("Trigger Point",2,"Samples",           0,        1.25)",
+    R"("Trigger Time",     0.00025,s,       0.001,#N/A)",
+    R"("CH1",,,       0.002,    3.141593)",
+    R"("Horizontial Offset",      -0.002,s,)",
+    R"(,,,)",
+});
+
+const std::string kFivePointMath = Lines({"      0.0125", "        -0.5", "        1.25", "#N/A", "    3.141593"});
+
+// The database example: 4 columns by 3 rows, trigger at column 2.
+WfmSpec SmallDatabase() {
+  WfmSpec spec;
+  spec.database = true;
+  // cells[column][row]: rows hold 0 0 1 0, 5 12 7 3 and 0 2 0 0.
+  spec.cells = {{0, 5, 0}, {0, 12, 2}, {1, 7, 0}, {0, 3, 0}};
+  spec.verticalOffset = -0.25;
+  spec.verticalInterval = 0.25;
+  spec.sampleInterval = 0.00001;
+  spec.horizontalOffset = -0.00002;
+  spec.ttOffset = 0.25;  // trigger time 2.5e-6
+  return spec;
+}
+
+const std::string kSmallDatabaseCsv = Lines({
+    "Total Rows,3,0,0,1,0",
+    "Top Row ,-0.250000,5,12,7,3",
+    "Row Increment,0.25,0,2,0,0",
+    "Total Columns,4,",
+    "Left Column ,-0.000020,",
+    "Column Increment,1e-005,",
+    "Trigger Point,2,",
+    "Trigger Time,    2.5e-006,",
+    "Sample Interval,      1e-005,",
+});
+
+const std::string kSmallDatabaseMath = Lines({"0\t0\t1\t0", "5\t12\t7\t3", "0\t2\t0\t0"});
+
+// Eight small integers and an exact scale, so that every encoding gives the same scaled values;
+// eight lines are one more than the header block.
+const std::vector<double> kEightRaw = {3, -2, 0, 7, -5, 100, -100, 1};
+
+WfmSpec EightPointWaveform(std::int32_t encoding) {
+  WfmSpec spec;
+  spec.sampleFormat = encoding;
+  spec.raw = kEightRaw;
+  spec.scale = 0.5;
+  spec.offset = 0.25;
+  spec.sampleInterval = 1e-6;
+  spec.horizontalOffset = -3e-6;  // trigger point 3
+  spec.ttOffset = 0.5;            // trigger time 5e-7
+  spec.label = "CH2";
+  spec.horizontalUnits = "s";
+  return spec;
+}
+
+const std::string kEightPointCsv = Lines({
+    R"("Record Length",8,"Points",     -3e-006,        1.75)",
+    R"("Sample Interval",      1e-006,s,     -2e-006,       -0.75)",
+    R"("Trigger Point",3,"Samples",     -1e-006,        0.25)",
+    R"("Trigger Time",      5e-007,s,           0,        3.75)",
+    R"("CH2",,,      1e-006,       -2.25)",
+    R"("Horizontial Offset",     -3e-006,s,      2e-006,       50.25)",
+    R"(,,,      3e-006,      -49.75)",
+    R"(,,,      4e-006,        0.75)",
+});
+
+const std::string kEightPointMath = Lines({"        1.75", "       -0.75", "        0.25", "        3.75", "       -2.25",
+                                           "       50.25", "      -49.75", "        0.75"});
+
+std::string ExpectedFor(const std::string& formatSwitch, const std::string& csv, const std::string& math) {
+  if (formatSwitch == "/CSV") return csv;
+  if (formatSwitch == "/TXT") return CommasToTabs(csv);
+  return math;
+}
+
+std::string OutputNameFor(const std::string& formatSwitch) {
+  if (formatSwitch == "/CSV") return "out.csv";
+  if (formatSwitch == "/TXT") return "out.txt";
+  return formatSwitch == "/MCAD" ? "mcad.dat" : "mlab.dat";
+}
+
+// Converts in.wfm with every switch into its own output and checks the console and the bytes; the
+// "/MCAD" and "/MLAB" outputs must be byte-identical.
+void ExpectAllFourLayouts(const TempDir& dir, const std::string& csv, const std::string& math) {
+  for (const std::string& formatSwitch : kSwitches) {
+    SCOPED_TRACE(formatSwitch);
+    const std::string output = OutputNameFor(formatSwitch);
+    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, output});
+    EXPECT_EQ(run.out, SuccessLine("in.wfm", output));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_TRUE(testproc::FileExists(dir / output));
+    EXPECT_EQ(ReadFileBytes(dir / output), ExpectedFor(formatSwitch, csv, math));
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "mcad.dat"), ReadFileBytes(dir / "mlab.dat"));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "mcad.dat", "mlab.dat", "out.csv", "out.txt"}));
+}
+
+}  // namespace
+
+TEST(EndToEnd, FivePointWaveformInEveryLayout) {
+  TempDir dir;
+  WriteSpec(dir / "in.wfm", FivePointWaveform());
+  ExpectAllFourLayouts(dir, kFivePointCsv, kFivePointMath);
+}
+
+TEST(EndToEnd, SmallDatabaseInEveryLayout) {
+  TempDir dir;
+  WriteSpec(dir / "in.wfm", SmallDatabase());
+  ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
+}
+
+TEST(EndToEnd, DerivedOutputNamesAreAnnouncedThenUsed) {
+  struct Case {
+    std::string formatSwitch, derived;
+  } cases[] = {{"/CSV", "x.csv"}, {"/TXT", "x.txt"}, {"/MCAD", "x.dat"}, {"/MLAB", "x.dat"}};
+  TempDir dir;
+  WriteSpec(dir / "x.wfm", FivePointWaveform());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formatSwitch);
+    RunResult run = RunIn(dir, {"x.wfm", c.formatSwitch});
+    EXPECT_EQ(run.out, "Morvane: No output file name specified\nMorvane: Using " + c.derived +
+                           " for output filename...\n" + SuccessLine("x.wfm", c.derived));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(dir / c.derived), ExpectedFor(c.formatSwitch, kFivePointCsv, kFivePointMath));
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"x.csv", "x.dat", "x.txt", "x.wfm"}));
+}
+
+TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(EightPointWaveform(wfmtest::kInt16));
+  // Three whole int16 samples and half of the fourth.
+  bytes.resize(wfmtest::HeaderEnd(3) + 7);
+  testproc::WriteFileBytes(dir / "in.wfm", std::string(bytes.begin(), bytes.end()));
+  const std::string csv = Lines({
+      R"("Record Length",8,"Points",     -3e-006,        1.75)",
+      R"("Sample Interval",      1e-006,s,     -2e-006,       -0.75)",
+      R"("Trigger Point",3,"Samples",     -1e-006,        0.25)",
+      R"("Trigger Time",      5e-007,s,           0,#N/A)",
+      R"("CH2",,,      1e-006,#N/A)",
+      R"("Horizontial Offset",     -3e-006,s,      2e-006,#N/A)",
+      R"(,,,      3e-006,#N/A)",
+      R"(,,,      4e-006,#N/A)",
+  });
+  const std::string math = Lines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
+  ExpectAllFourLayouts(dir, csv, math);
+}
+
+// The same logical waveform in every version, byte order and encoding, as one frame and as the first
+// of three frames with precharge and postcharge around each: identical bytes every time.
+using VectorCase = std::tuple<int, ByteOrder, std::int32_t, std::uint32_t>;
+
+class EndToEndVectorMatrix : public ::testing::TestWithParam<VectorCase> {};
+
+TEST_P(EndToEndVectorMatrix, GivesTheSameBytesAsTheLiteralLayout) {
+  const auto [version, order, encoding, frames] = GetParam();
+  WfmSpec spec = EightPointWaveform(encoding);
+  spec.version = version;
+  spec.byteOrder = order;
+  if (frames > 1) {
+    // Later frames differ, so that exporting any of them shows.
+    spec.frames = frames;
+    for (std::uint32_t frame = 1; frame < frames; ++frame) {
+      for (double raw : kEightRaw) spec.raw.push_back(frame * 11.0 - raw);
+    }
+    spec.prechargeBytes = 6;
+    spec.postchargeBytes = 10;
+  }
+  TempDir dir;
+  WriteSpec(dir / "in.wfm", spec);
+  ExpectAllFourLayouts(dir, kEightPointCsv, kEightPointMath);
+}
+
+std::string OrderName(ByteOrder order) { return order == ByteOrder::little ? "little" : "big"; }
+
+std::string EncodingName(std::int32_t encoding) {
+  switch (encoding) {
+    case wfmtest::kInt8: return "int8";
+    case wfmtest::kInt16: return "int16";
+    case wfmtest::kInt32: return "int32";
+    case wfmtest::kFloat32: return "float32";
+    case wfmtest::kFloat64: return "float64";
+    default: return "code" + std::to_string(encoding);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndVectorMatrix,
+    ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(ByteOrder::little, ByteOrder::big),
+                       ::testing::Values(wfmtest::kInt8, wfmtest::kInt16, wfmtest::kInt32, wfmtest::kFloat32,
+                                         wfmtest::kFloat64),
+                       ::testing::Values(1u, 3u)),
+    [](const ::testing::TestParamInfo<VectorCase>& info) {
+      const auto [version, order, encoding, frames] = info.param;
+      return "v" + std::to_string(version) + "_" + OrderName(order) + "_" + EncodingName(encoding) + "_frames" +
+             std::to_string(frames);
+    });
+
+// The database example in every version and byte order, stored row by row (4) and column by column
+// (5).
+using DatabaseCase = std::tuple<int, ByteOrder, std::uint32_t>;
+
+class EndToEndDatabaseMatrix : public ::testing::TestWithParam<DatabaseCase> {};
+
+TEST_P(EndToEndDatabaseMatrix, GivesTheSameBytesAsTheLiteralLayout) {
+  const auto [version, order, storage] = GetParam();
+  WfmSpec spec = SmallDatabase();
+  spec.version = version;
+  spec.byteOrder = order;
+  spec.storageType = storage;
+  TempDir dir;
+  WriteSpec(dir / "in.wfm", spec);
+  ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndDatabaseMatrix,
+                         ::testing::Combine(::testing::Values(1, 2, 3),
+                                            ::testing::Values(ByteOrder::little, ByteOrder::big),
+                                            ::testing::Values(4u, 5u)),
+                         [](const ::testing::TestParamInfo<DatabaseCase>& info) {
+                           const auto [version, order, storage] = info.param;
+                           return "v" + std::to_string(version) + "_" + OrderName(order) + "_storage" +
+                                  std::to_string(storage);
+                         });
+
+// Inputs that cannot be converted and outputs that cannot be created: the exact lines, status 1 and
+// nothing new in the directory.
+struct FailureCase {
+  std::string name;
+  std::function<void(const TempDir&)> prepare;
+  std::vector<std::string> arguments;
+  std::string out;
+  std::string err;
+};
+
+class EndToEndFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(EndToEndFailures, PrintTheReasonAndLeaveNoFile) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  c.prepare(dir);
+  const std::vector<std::string> before = dir.Entries();
+  RunResult run = RunIn(dir, c.arguments);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+std::function<void(const TempDir&)> WritesInput(std::function<void(WfmSpec&)> adjust) {
+  return [adjust](const TempDir& dir) {
+    WfmSpec spec = EightPointWaveform(wfmtest::kInt16);
+    adjust(spec);
+    WriteSpec(dir / "in.wfm", spec);
+  };
+}
+
+const std::string kFailed = "Morvane: Fatal Error - Conversion failed...could not create out.csv\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndFailures,
+    ::testing::Values(
+        FailureCase{"MissingInput", [](const TempDir&) {}, {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - Cannot open in.wfm for reading...\n"},
+        FailureCase{"MissingInputWithDerivedName", [](const TempDir&) {}, {"in.wfm", "/MLAB"},
+                    "Morvane: No output file name specified\nMorvane: Using in.dat for output filename...\n",
+                    "Morvane: Fatal Error - Cannot open in.wfm for reading...\n"},
+        FailureCase{"DirectoryAsInput", [](const TempDir& dir) { ::mkdir((dir / "in.wfm").c_str(), 0755); },
+                    {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open in.wfm for reading...\n"},
+        FailureCase{"EmptyFile", [](const TempDir& dir) { testproc::WriteFileBytes(dir / "in.wfm", ""); },
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
+        FailureCase{"UnknownByteOrderMark", WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x1234; }),
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
+        FailureCase{"MixedByteOrderMark", WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x0FF0; }),
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
+        FailureCase{"EncodingCode3", WritesInput([](WfmSpec& s) { s.sampleFormat = 3; }),
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm stores its samples in an encoding that cannot be converted "
+                    "(code 3)\n" + kFailed},
+        FailureCase{"EncodingCode6BigEndian",
+                    WritesInput([](WfmSpec& s) {
+                      s.sampleFormat = 6;
+                      s.byteOrder = ByteOrder::big;
+                    }),
+                    {"in.wfm", "/MCAD", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm stores its samples in an encoding that cannot be converted "
+                    "(code 6)\n" + kFailed},
+        FailureCase{"SetTypeOfNeitherKind", WritesInput([](WfmSpec& s) { s.setType = 2; }),
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
+        FailureCase{"VectorTypeWithTwoDimensions", WritesInput([](WfmSpec& s) { s.implicitDimensionCount = 2; }),
+                    {"in.wfm", "/TXT", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
+        FailureCase{"MultiFrameDatabase",
+                    [](const TempDir& dir) {
+                      WfmSpec spec = SmallDatabase();
+                      spec.setType = 1;
+                      WriteSpec(dir / "in.wfm", spec);
+                    },
+                    {"in.wfm", "/MLAB", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
+        FailureCase{"OutputInMissingDirectory", WritesInput([](WfmSpec&) {}), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
+                    "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
+        FailureCase{"OutputUnderAFile", WritesInput([](WfmSpec&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",
+                    "Morvane: Fatal Error - Cannot open in.wfm/out.dat for writing...\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -1,0 +1,136 @@
+// The fast paths of the waveform writers (formatting threads, value-text reuse, block sizes) never
+// change a byte of the output.
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "export/waveform_writers.h"
+#include "platform/number_format.h"
+#include "platform/stdio_file.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+#include "wfm/quen_wfm.h"
+
+using testproc::TempDir;
+using wfmtest::WfmSpec;
+
+namespace {
+
+enum class Layout { spreadsheet, math };
+
+// Converts the file with one tuning and answers the output bytes.
+std::string Convert(const std::string& input, Layout layout, const ExportTuning& tuning, const TempDir& dir,
+                    std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0) {
+  CStdioFile in;
+  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+  QuenWfm waveform(&in);
+  const std::string outputPath = dir / "out.txt";
+  CStdioFile out;
+  if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
+    throw std::runtime_error("open output");
+  }
+  bool written = layout == Layout::spreadsheet
+                     ? WriteSpreadsheetWaveform(out, waveform, firstPoint, lastPoint, ",", 1, 1, lastFrame, tuning)
+                     : WriteMathWaveform(out, waveform, firstPoint, lastPoint, "\t", 1, nullptr, 1, lastFrame, tuning);
+  out.Close();
+  if (!written) throw std::runtime_error("write failed");
+  return testproc::ReadFileBytes(outputPath);
+}
+
+ExportTuning Plain() {
+  ExportTuning tuning;
+  tuning.threads = 1;
+  tuning.blockPoints = 1 << 30;
+  tuning.cacheValueTexts = false;
+  return tuning;
+}
+
+std::vector<double> RandomRaw(std::int32_t encoding, std::size_t count, std::mt19937_64& random) {
+  std::vector<double> raw(count);
+  for (double& r : raw) {
+    switch (encoding) {
+      case wfmtest::kInt8:
+        r = static_cast<double>(static_cast<std::int8_t>(random()));
+        break;
+      case wfmtest::kInt16:
+        r = static_cast<double>(static_cast<std::int16_t>(random()));
+        break;
+      case wfmtest::kInt32:
+        r = static_cast<double>(static_cast<std::int32_t>(random()));
+        break;
+      default:
+        r = std::ldexp(static_cast<double>(static_cast<std::int32_t>(random())), static_cast<int>(random() % 80) - 40);
+        break;
+    }
+  }
+  return raw;
+}
+
+}  // namespace
+
+TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
+  TempDir dir;
+  std::mt19937_64 random(20261222);
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt16;
+  spec.frames = 5;
+  spec.raw = RandomRaw(wfmtest::kInt16, 5 * 3001, random);
+  spec.raw[17] = 0;
+  spec.scale = 0.00390625;
+  spec.offset = -0.1;
+  spec.sampleInterval = 2e-9;
+  spec.horizontalOffset = -1.5e-6;
+  spec.label = "CH1";
+  spec.prechargeBytes = 4;
+  const std::string input = dir / "in.wfm";
+  wfmtest::WriteWfm(input, spec);
+
+  ExportTuning tunings[] = {
+      {1, 1, true}, {1, 7, true}, {4, 7, true}, {3, 1000, false}, {8, 2999, true}, {2, 3001, true}, {5, 4096, true},
+  };
+  for (Layout layout : {Layout::spreadsheet, Layout::math}) {
+    // All frames, a range that cuts blocks in odd places, and a single point.
+    for (auto [first, last, lastFrame] : {std::tuple{1, 0, 0}, std::tuple{13, 2500, 4}, std::tuple{3001, 0, 2}}) {
+      const std::string plain = Convert(input, layout, Plain(), dir, first, last, lastFrame);
+      for (const ExportTuning& tuning : tunings) {
+        EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, lastFrame), plain)
+            << "threads " << tuning.threads << ", block " << tuning.blockPoints << ", cache "
+            << tuning.cacheValueTexts << ", points " << first << ".." << last;
+      }
+    }
+  }
+}
+
+TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
+  TempDir dir;
+  std::mt19937_64 random(7);
+  for (std::int32_t encoding : {wfmtest::kInt8, wfmtest::kInt16, wfmtest::kInt32, wfmtest::kFloat32,
+                                wfmtest::kFloat64}) {
+    WfmSpec spec;
+    spec.sampleFormat = encoding;
+    spec.raw = RandomRaw(encoding, 40000, random);
+    spec.raw[0] = 0;
+    spec.scale = 1.0 / 3.0;
+    spec.offset = 0.25;
+    const std::string input = dir / "enc.wfm";
+    wfmtest::WriteWfm(input, spec);
+
+    ExportTuning fast;
+    fast.threads = 4;
+    fast.blockPoints = 1000;
+    const std::string text = Convert(input, Layout::math, fast, dir);
+
+    std::string expected;
+    for (double raw : spec.raw) {
+      if (encoding == wfmtest::kFloat32) raw = static_cast<float>(raw);
+      char buffer[64];
+      char* end = numfmt::FormatGeneral(buffer, raw * spec.scale + spec.offset, 12, 7);
+      expected.append(buffer, end).append("\r\n");
+    }
+    EXPECT_EQ(text, expected) << "encoding " << encoding;
+  }
+}
