@@ -1,12 +1,9 @@
 // "/MCAD" and "/MLAB" for vector waveforms: one value per line and nothing else; the header values,
 // when asked for, go to a separate header file before any value.
-#include <algorithm>
-#include <cmath>
 #include <string>
-#include <vector>
 
 #include "export/export_range.h"
-#include "export/value_text_cache.h"
+#include "export/value_column.h"
 #include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
@@ -64,21 +61,10 @@ bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
       return false;
     }
   }
-  const std::string lineEnd(outputFile.LineEnd());
-  std::vector<ValueTextCache> caches = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts);
-  auto formatLines = [&](LineBlock& block, unsigned worker) {
-    TextLine& text = block.text;
-    for (std::int32_t j = 0; j < block.count; ++j) {
-      if (std::isnan(block.values[j])) {
-        text.Text("#N/A");
-      } else {
-        caches[worker].AppendGeneral(text, block.values[j], 12, 7);
-      }
-      text.Text(lineEnd);
-    }
-  };
+  ValueColumn values(waveform, tuning, outputFile.LineEnd());
+  auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
-    WriteWaveformLines(outputFile, waveform, range, tuning, false, formatLines);
+    WriteWaveformLines(outputFile, waveform, range, tuning, false, values.RawSource(), formatLines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "export/export_range.h"
-#include "export/value_text_cache.h"
+#include "export/value_column.h"
 #include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
@@ -21,6 +21,20 @@ void AppendNumberOrNotAvailable(TextLine& line, double value, int width, int pre
   } else {
     line.General(value, width, precision);
   }
+}
+
+// The label and the units may hold line breaks of their own; they reach the file in its own form
+// like every other line end.
+std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') {
+      converted += lineEnd;
+    } else {
+      converted += c;
+    }
+  }
+  return converted;
 }
 
 }  // namespace
@@ -78,13 +92,13 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
     TextLine group;
     FormatWaveformHeaderCell(lineIndex, group, waveform, separator, range.firstIndex, range.lastIndex,
                              range.ExportedFrames(), includeHeader);
-    groups.emplace_back(group.View());
+    groups.push_back(WithLineEnds(group.View(), outputFile.LineEnd()));
   }
   auto groupOf = [&](std::int64_t lineIndex) -> std::string_view {
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
   const std::string lineEnd(outputFile.LineEnd());
-  std::vector<ValueTextCache> caches = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts);
+  ValueColumn values(waveform, tuning, lineEnd);
 
   auto formatLines = [&](LineBlock& block, unsigned worker) {
     TextLine& text = block.text;
@@ -94,16 +108,12 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
         AppendNumberOrNotAvailable(text, block.times[j], 12, 9);
         text.Text(separator);
       }
-      if (std::isnan(block.values[j])) {
-        text.Text("#N/A");
-      } else {
-        caches[worker].AppendGeneral(text, block.values[j], 12, 7);
-      }
-      text.Text(lineEnd);
+      values.Append(text, block, j, worker);
     }
   };
   try {
-    std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0, formatLines);
+    std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0,
+                                                   values.RawSource(), formatLines);
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;

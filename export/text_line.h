@@ -46,6 +46,12 @@ class TextLine {
     return *this;
   }
 
+  // For loops that size their appends in advance: room for `count` more bytes, then the end of the
+  // text to write at, and the new end once written.
+  void ReserveMore(std::size_t count) { Reserve(size_ + count); }
+  char* End() { return data_.get() + size_; }
+  void SetEnd(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+
   // One write of text whose line ends are already in the file's own form.
   void WriteLinesTo(CFile& file) const {
     if (size_ > 0) file.WriteLines(data_.get(), size_);

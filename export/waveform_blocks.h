@@ -12,21 +12,25 @@
 #include "export/ordered_pipeline.h"
 #include "export/text_line.h"
 #include "platform/file.h"
+#include "wfm/quen_wfm.h"
 #include "wfm/quen_wfm_base.h"
 
 struct LineBlock {
   std::int64_t firstLine = 0;  // index of the block's first line in the whole output
   std::int32_t count = 0;
   std::vector<double> times;
-  std::vector<double> values;
+  std::vector<double> values;       // filled unless the raw samples are read
+  std::vector<std::int32_t> raw;    // filled when they are
   TextLine text;  // the formatted lines, with the output file's own line ends
 };
 
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
-// block.text. Values that the waveform does not fill are 0. Answers the number of lines written.
+// block.text. With a rawSource the blocks carry raw samples instead of values. Values that the
+// waveform does not fill are 0. Answers the number of lines written.
 template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const WaveformRange& range,
-                                const ExportTuning& tuning, bool withTimes, FormatLines&& format) {
+                                const ExportTuning& tuning, bool withTimes, QuenWfm* rawSource,
+                                FormatLines&& format) {
   OrderedPipeline<LineBlock> pipeline(tuning.threads, [&](LineBlock& block, unsigned worker) {
     block.text.Clear();
     format(block, worker);
@@ -40,9 +44,15 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
       LineBlock& block = pipeline.NextSlot(write);
       block.firstLine = line;
       block.count = count;
-      block.values.assign(static_cast<std::size_t>(count), 0.0);
-      waveform.ReadFrameSamples(block.values.data(), static_cast<std::int32_t>(frame),
-                                static_cast<std::int32_t>(start), count);
+      if (rawSource != nullptr) {
+        block.raw.resize(static_cast<std::size_t>(count));
+        rawSource->ReadFrameRawSamples(block.raw.data(), static_cast<std::int32_t>(frame),
+                                       static_cast<std::int32_t>(start), count);
+      } else {
+        block.values.assign(static_cast<std::size_t>(count), 0.0);
+        waveform.ReadFrameSamples(block.values.data(), static_cast<std::int32_t>(frame),
+                                  static_cast<std::int32_t>(start), count);
+      }
       if (withTimes) {
         block.times.resize(static_cast<std::size_t>(count));
         for (std::int32_t j = 0; j < count; ++j) {

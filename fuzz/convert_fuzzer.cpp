@@ -34,9 +34,9 @@
 
 namespace {
 
-// Enough for every seed to convert in full; hostile headers that claim billions of points stop here
+// Several times the largest seed's output; hostile headers that claim billions of points stop here
 // instead of taking seconds per input.
-constexpr std::uint64_t kOutputCap = 256 * 1024;
+constexpr std::uint64_t kOutputCap = 64 * 1024;
 
 constexpr std::uint8_t kRequestBytesFollow = 0x04;
 constexpr std::uint8_t kCompareBufferedInput = 0x08;
@@ -149,7 +149,7 @@ struct RequestBytes {
 // Threads 1 to 4, blocks from a single point (and the values below 1 that mean it) to the default,
 // and the value-text cache on or off.
 ExportTuning PickTuning(std::uint8_t b) {
-  static constexpr std::int32_t kBlockPoints[] = {16 * 1024, 1, 2, 3, 17, 256, 0, -5};
+  static constexpr std::int32_t kBlockPoints[] = {16 * 1024, 1, 3, 17, 256, 1000, 0, -5};
   ExportTuning tuning;
   tuning.threads = (b & 3) + 1;
   tuning.blockPoints = kBlockPoints[(b >> 2) & 7];

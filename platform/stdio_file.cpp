@@ -99,10 +99,15 @@ void CStdioFile::WriteLines(const void* buffer, std::size_t count) {
   AppendToWriteBuffer(static_cast<const char*>(buffer), count);
 }
 
+namespace {
+// Blocks at least this large go to the file without a copy into the buffer.
+constexpr std::size_t kDirectWriteBytes = 64 * 1024;
+}  // namespace
+
 void CStdioFile::AppendToWriteBuffer(const char* bytes, std::size_t count) {
   if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
-  if (count > kWriteBufferSize - writeLength_) FlushWriteBuffer();
-  if (count >= kWriteBufferSize) {
+  if (count > kWriteBufferSize - writeLength_ || count >= kDirectWriteBytes) FlushWriteBuffer();
+  if (count >= kDirectWriteBytes) {
     try {
       WriteToDescriptor(bytes, count);
     } catch (const CFileException& error) {

@@ -260,17 +260,19 @@ std::string EncodingName(std::int32_t encoding) {
   }
 }
 
+std::string VectorCaseName(const ::testing::TestParamInfo<VectorCase>& info) {
+  const auto [version, order, encoding, frames] = info.param;
+  return "v" + std::to_string(version) + "_" + OrderName(order) + "_" + EncodingName(encoding) + "_frames" +
+         std::to_string(frames);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndVectorMatrix,
     ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(ByteOrder::little, ByteOrder::big),
                        ::testing::Values(wfmtest::kInt8, wfmtest::kInt16, wfmtest::kInt32, wfmtest::kFloat32,
                                          wfmtest::kFloat64),
                        ::testing::Values(1u, 3u)),
-    [](const ::testing::TestParamInfo<VectorCase>& info) {
-      const auto [version, order, encoding, frames] = info.param;
-      return "v" + std::to_string(version) + "_" + OrderName(order) + "_" + EncodingName(encoding) + "_frames" +
-             std::to_string(frames);
-    });
+    VectorCaseName);
 
 // The database example in every version and byte order, stored row by row (4) and column by column
 // (5).
@@ -289,15 +291,16 @@ TEST_P(EndToEndDatabaseMatrix, GivesTheSameBytesAsTheLiteralLayout) {
   ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
 }
 
+std::string DatabaseCaseName(const ::testing::TestParamInfo<DatabaseCase>& info) {
+  const auto [version, order, storage] = info.param;
+  return "v" + std::to_string(version) + "_" + OrderName(order) + "_storage" + std::to_string(storage);
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndDatabaseMatrix,
                          ::testing::Combine(::testing::Values(1, 2, 3),
                                             ::testing::Values(ByteOrder::little, ByteOrder::big),
                                             ::testing::Values(4u, 5u)),
-                         [](const ::testing::TestParamInfo<DatabaseCase>& info) {
-                           const auto [version, order, storage] = info.param;
-                           return "v" + std::to_string(version) + "_" + OrderName(order) + "_storage" +
-                                  std::to_string(storage);
-                         });
+                         DatabaseCaseName);
 
 // Inputs that cannot be converted and outputs that cannot be created: the exact lines, status 1 and
 // nothing new in the directory.

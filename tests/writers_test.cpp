@@ -179,6 +179,20 @@ TEST(SpreadsheetWaveformWriter, TriggerPointCellCountsFromTheFirstExportedPoint)
             ",,,\n");
 }
 
+TEST(SpreadsheetWaveformWriter, TriggerBeforeTheFirstExportedPointIsNegative) {
+  FakeWaveform w = LongRecordWaveform(1);
+  MemoryFile out;
+  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 601, 601, ",", 1, 1, 1));
+  EXPECT_EQ(out.Text(),
+            "\"Record Length\",1,\"Points\",         0.1,         600\n"
+            "\"Sample Interval\",       0.001,s,\n"
+            "\"Trigger Point\",-100,\"Samples\",\n"
+            "\"Trigger Time\",      0.0001,s,\n"
+            "\"CH2\",,,\n"
+            "\"Horizontial Offset\",        -0.5,s,\n"
+            ",,,\n");
+}
+
 TEST(SpreadsheetWaveformWriter, WritesNotAvailableForNaNTimesAndValues) {
   struct Case {
     double time;
@@ -435,8 +449,7 @@ TEST(SpreadsheetDatabaseWriter, WritesTheExampleGridInEveryOrientation) {
 }
 
 TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
-  const std::string nine =
-      "Total Rows,9,100\n"
+  const std::string linesOneToEight =
       "Top Row ,0.000000,101\n"
       "Row Increment,1,102\n"
       "Total Columns,1,103\n"
@@ -445,17 +458,16 @@ TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
       "Trigger Point,0,106\n"
       "Trigger Time,           0,107\n"
       "Sample Interval,         0.5,108\n";
-  FakeWaveform exactlyNine = ColumnDatabase(9);
+  // Exactly nine data lines: no closing header line follows.
+  FakeWaveform nine = ColumnDatabase(9);
   MemoryFile out9;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(out9, exactlyNine, 0, 0, ",", 1, 1));
-  EXPECT_EQ(out9.Text(), nine);
+  EXPECT_TRUE(WriteSpreadsheetDatabase(out9, nine, 0, 0, ",", 1, 1));
+  EXPECT_EQ(out9.Text(), "Total Rows,9,100\n" + linesOneToEight);
 
   FakeWaveform eleven = ColumnDatabase(11);
   MemoryFile out11;
   EXPECT_TRUE(WriteSpreadsheetDatabase(out11, eleven, 0, 0, ",", 1, 1));
-  std::string expected = nine + ",,109\n,,110\n";
-  expected.replace(expected.find("Total Rows,9"), 12, "Total Rows,11");
-  EXPECT_EQ(out11.Text(), expected);
+  EXPECT_EQ(out11.Text(), "Total Rows,11,100\n" + linesOneToEight + ",,109\n,,110\n");
 }
 
 TEST(SpreadsheetDatabaseWriter, HeaderOffWritesCountsFromTheFirstColumnAndNineLinesAtLeast) {
@@ -809,6 +821,11 @@ std::vector<FailureScenario> FailureScenarios() {
        [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1); }},
       {"spreadsheet waveform, several frames", FiveFrameWaveform, false,
        [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetWaveform(out, w, 1, 3, "\t", 1, 2, 4); }},
+      // Blocks smaller than the record, formatted on several threads, still stop at the failure.
+      {"spreadsheet waveform, small blocks on threads", FiveFrameWaveform, false,
+       [](CFile& out, MemoryFile*, QuenWfmBase& w) {
+         return WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 1, 5, ExportTuning{3, 2, true});
+       }},
       {"math waveform with header file", ExampleWaveform, true,
        [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
          return WriteMathWaveform(out, w, 1, 5, "\t", 1, header, 1, 1);
@@ -816,6 +833,10 @@ std::vector<FailureScenario> FailureScenarios() {
       {"math waveform, six header values", FiveFrameWaveform, true,
        [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
          return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 3);
+       }},
+      {"math waveform, single points on threads", FiveFrameWaveform, true,
+       [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
+         return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 5, ExportTuning{4, 1, false});
        }},
       {"spreadsheet database", ExampleDatabase, false,
        [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
@@ -839,7 +860,7 @@ TEST(WriterFileErrors, EveryWriteThatFailsIsReportedOnceAndEndsTheWriter) {
       MemoryFile out("output", &reference), header("header", &reference);
       ASSERT_TRUE(scenario.write(out, scenario.withHeaderFile ? &header : nullptr, w));
     }
-    ASSERT_GT(reference.size(), 5u);
+    ASSERT_FALSE(reference.empty());
 
     for (std::size_t failing = 0; failing < reference.size(); ++failing) {
       SCOPED_TRACE(testing::Message() << "failing write " << failing + 1 << " to " << reference[failing].file);

@@ -129,26 +129,55 @@ std::int64_t QuenWfm::PointPosition(std::int64_t frame, std::int64_t point) cons
                   static_cast<__int128>(point) * header_.staticFileInfo.bytesPerPoint);
 }
 
-void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
+template <typename Decode>
+std::size_t QuenWfm::ReadChunks(const SampleEncoding& encoding, std::size_t count, Decode&& decode) {
   unsigned char chunk[kChunkBytes];
   const std::size_t width = static_cast<std::size_t>(encoding.width);
   const std::size_t samplesPerChunk = kChunkBytes / width;
-  const double scale = header_.explicitDimension1.scale;
-  const double offset = header_.explicitDimension1.offset;
   std::size_t done = 0;
-  const std::size_t total = static_cast<std::size_t>(count);
   try {
-    while (done < total) {
-      std::size_t wanted = std::min(samplesPerChunk, total - done);
+    while (done < count) {
+      std::size_t wanted = std::min(samplesPerChunk, count - done);
       std::size_t delivered = file_->Read(chunk, wanted * width) / width;
-      DecodeSamples(encoding, chunk, delivered, swapBytes_, scale, offset, markNulls, values + done);
+      decode(chunk, delivered, done);
       done += delivered;
       if (delivered < wanted) break;
     }
   } catch (const CFileException&) {
     // A failed read ends the run of samples like the end of the file does.
   }
+  return done;
+}
+
+void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
+  const double scale = header_.explicitDimension1.scale;
+  const double offset = header_.explicitDimension1.offset;
+  const std::size_t total = static_cast<std::size_t>(count);
+  std::size_t done = ReadChunks(encoding, total, [&](const unsigned char* bytes, std::size_t n, std::size_t at) {
+    DecodeSamples(encoding, bytes, n, swapBytes_, scale, offset, markNulls, values + at);
+  });
   std::fill(values + done, values + total, kNotDelivered);
+}
+
+bool QuenWfm::HasSmallIntegerSamples() const {
+  const SampleEncoding* encoding = Encoding();
+  return IsVectorData() && encoding != nullptr &&
+         (encoding->type == SampleEncoding::Type::int8 || encoding->type == SampleEncoding::Type::int16);
+}
+
+void QuenWfm::ReadFrameRawSamples(std::int32_t* raw, std::int32_t frame, std::int32_t start, std::int32_t count) {
+  if (!HasSmallIntegerSamples() || count <= 0) return;
+  file_->Seek(PointPosition(frame, start), CFile::begin);
+  const SampleEncoding& encoding = *Encoding();
+  const std::size_t total = static_cast<std::size_t>(count);
+  std::size_t done = ReadChunks(encoding, total, [&](const unsigned char* bytes, std::size_t n, std::size_t at) {
+    DecodeRawIntegers(encoding, bytes, n, swapBytes_, raw + at);
+  });
+  std::fill(raw + done, raw + total, kMissingRawSample);
+}
+
+double QuenWfm::ScaledValueOf(std::int32_t raw) const {
+  return ScaleSample(static_cast<double>(raw), header_.explicitDimension1.scale, header_.explicitDimension1.offset);
 }
 
 double QuenWfm::GetSample(std::int32_t index) {

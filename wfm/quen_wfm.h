@@ -42,6 +42,14 @@ class QuenWfm : public QuenWfmBase {
   // The vector encoding, or nullptr when the samples cannot be converted.
   const SampleEncoding* Encoding() const;
 
+  // Samples of 8 and 16 bits take few distinct values, so a writer can format each once: these read
+  // them unscaled. A sample the file does not deliver is kMissingRawSample.
+  static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
+  bool HasSmallIntegerSamples() const;
+  void ReadFrameRawSamples(std::int32_t* raw, std::int32_t frame, std::int32_t start, std::int32_t count);
+  // The value ReadFrameSamples gives for a raw sample.
+  double ScaledValueOf(std::int32_t raw) const;
+
   const WfmFileHeader& Header() const { return header_; }
   bool SwapsBytes() const { return swapBytes_; }
 
@@ -51,6 +59,9 @@ class QuenWfm : public QuenWfmBase {
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.
   void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
+  // Reads up to `count` whole samples from the current position; answers how many the file delivered.
+  template <typename Decode>
+  std::size_t ReadChunks(const SampleEncoding& encoding, std::size_t count, Decode&& decode);
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;

@@ -17,7 +17,7 @@ void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, doubl
             bool markNulls, double nullValue, double* values) {
   for (std::size_t i = 0; i < count; ++i) {
     double raw = static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes));
-    values[i] = (markNulls && raw == nullValue) ? nullValue : raw * scale + offset;
+    values[i] = (markNulls && raw == nullValue) ? nullValue : ScaleSample(raw, scale, offset);
   }
 }
 
@@ -44,5 +44,14 @@ void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, s
       return Decode<float>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
     case SampleEncoding::Type::float64:
       return Decode<double>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+  }
+}
+
+void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
+                       std::int32_t* raw) {
+  if (encoding.type == SampleEncoding::Type::int8) {
+    for (std::size_t i = 0; i < count; ++i) raw[i] = static_cast<std::int8_t>(bytes[i]);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, swapBytes);
   }
 }

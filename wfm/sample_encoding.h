@@ -13,8 +13,16 @@ struct SampleEncoding {
   double nullValue;  // given out unscaled by ReadSamples
 };
 
+// The physical value of a raw sample. Every reader goes through this one expression, so a value
+// computed from a raw sample elsewhere is the very same double.
+inline double ScaleSample(double raw, double scale, double offset) { return raw * scale + offset; }
+
 // The encoding of a `sampleFormat` code, or nullptr for a code that is not converted.
 const SampleEncoding* FindSampleEncoding(std::uint32_t sampleFormat);
+
+// Decodes raw 8- or 16-bit integer samples without scaling them.
+void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
+                       std::int32_t* raw);
 
 // Decodes `count` samples stored back to back at `bytes`. With `markNulls`, a raw value equal to
 // the encoding's null value is given as that value itself.

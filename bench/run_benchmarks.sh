@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# The benchmark suite: times morvane on large synthetic files and sets each figure beside two
+# references measured on the same files in the same run:
+#   - the I/O floor: cat of morvane's output into a new file in the same directory;
+#   - the straightforward port (bench/straightforward_port.cpp): the plain per-sample conversion,
+#     whose output must be byte-identical to morvane's (checked with cmp for every case).
+# Instructions per point come from perf when the machine exposes the counter, otherwise from
+# callgrind on a file of the same shape with 1/20 of the points; both subtract a one-point (one-row)
+# baseline so that start-up does not count.
+#
+# Prints a markdown report on the standard output; progress goes to the standard error.
+set -euo pipefail
+export LC_ALL=C  # "." in EPOCHREALTIME and in every printed number
+
+usage() {
+  cat <<'EOF'
+usage: bench/run_benchmarks.sh [--quick] [options]
+
+  --quick            1/10 of the points, 3 runs each (about a minute)
+  --runs N           timed runs of morvane and of the I/O floor (5; quick: 3)
+  --port-runs N      timed runs of the straightforward port (3)
+  --dir DIR          scratch directory (build/bench-data); the run removes its files afterwards
+  --no-instructions  skip the instruction counts
+  --no-build         use the binaries in build/default as they are
+  --help             this text
+EOF
+}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/default
+data=$root/build/bench-data
+quick=0
+runs=
+port_runs=
+count_instructions=1
+do_build=1
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1 ;;
+    --runs) runs=$2; shift ;;
+    --port-runs) port_runs=$2; shift ;;
+    --dir) data=$2; shift ;;
+    --no-instructions) count_instructions=0 ;;
+    --no-build) do_build=0 ;;
+    --help | -h) usage; exit 0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ "$quick" = 1 ]; then
+  scale=10
+  : "${runs:=3}"
+  needed_mb=300
+else
+  scale=1
+  : "${runs:=5}"
+  # Three outputs of the largest case (morvane's, the port's, the floor's copy) and the inputs.
+  needed_mb=1200
+fi
+: "${port_runs:=3}"
+
+log() { echo "$*" >&2; }
+die() { log "run_benchmarks: $*"; exit 1; }
+
+# --- build ---------------------------------------------------------------------------------------
+if [ "$do_build" = 1 ]; then
+  log "building the default preset..."
+  build_log=$(mktemp)
+  if ! (cd "$root" && cmake --preset default && cmake --build --preset default --target morvane make_wfm \
+        straightforward_port) >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    die "build failed"
+  fi
+  rm -f "$build_log"
+fi
+morvane=$build/morvane
+make_wfm=$build/make_wfm
+port=$build/bench/straightforward_port
+for tool in "$morvane" "$make_wfm" "$port"; do
+  [ -x "$tool" ] || die "$tool is missing; run without --no-build"
+done
+
+# --- scratch directory ---------------------------------------------------------------------------
+mkdir -p "$data"
+data=$(cd "$data" && pwd)
+free_mb=$(df -Pm "$data" | awk 'NR == 2 { print $4 }')
+[ "$free_mb" -ge "$needed_mb" ] || die "$data has $free_mb MB free; the run needs about $needed_mb MB"
+cleanup() { rm -f "$data"/*.wfm "$data"/*.out "$data"/*.log "$data"/times0 "$data"/times1; }
+trap cleanup EXIT
+cleanup
+
+# --- instruction counter -------------------------------------------------------------------------
+counter=none
+if [ "$count_instructions" = 1 ]; then
+  if perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -q '^[0-9]'; then
+    counter=perf
+  elif command -v valgrind >/dev/null; then
+    counter=callgrind
+  else
+    log "neither a perf instruction counter nor valgrind: no instruction counts"
+  fi
+fi
+
+# --- measuring -----------------------------------------------------------------------------------
+# Children's CPU seconds (user + system) between two `times` snapshots taken in this shell (a
+# subshell would see only its own children).
+cpu_between() {
+  awk 'NR == 2 || NR == 4 {
+         for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t[NR] += p[1] * 60 + p[2] }
+       }
+       END { printf "%.6f", t[4] - t[2] }' "$1" "$2"
+}
+
+# measure STDOUT COMMAND...: runs it once; sets wall and cpu (seconds).
+measure() {
+  local sink=$1
+  shift
+  local t0 t1 status=0
+  times >"$data/times0"
+  t0=$EPOCHREALTIME
+  "$@" >"$sink" 2>"$data/command.log" || status=$?
+  t1=$EPOCHREALTIME
+  times >"$data/times1"
+  if [ "$status" != 0 ]; then
+    cat "$data/command.log" >&2
+    die "failed ($status): $*"
+  fi
+  wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
+  cpu=$(cpu_between "$data/times0" "$data/times1")
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { if (NR % 2) printf "%.6f", v[(NR + 1) / 2]; else printf "%.6f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# User-space instructions of one run of COMMAND..., all threads.
+instructions_of() {
+  local log_file=$data/counter.log
+  case $counter in
+    perf)
+      perf stat -x, -e instructions:u -o "$log_file" "$@" >/dev/null 2>&1 || die "failed under perf: $*"
+      awk -F, '$3 ~ /^instructions/ { print $1 }' "$log_file"
+      ;;
+    callgrind)
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>"$log_file" ||
+        die "failed under callgrind: $*"
+      awk '/Collected :/ { print $NF }' "$log_file"
+      ;;
+  esac
+  rm -f "$log_file"
+}
+
+# Instructions per point of PROGRAM FORMAT between the baseline file and the counted file.
+per_point() {
+  local program=$1 format=$2 counted=$3 counted_points=$4 baseline=$5 baseline_points=$6
+  local big small
+  big=$(instructions_of "$program" "$counted" "$format" "$data/counted.out")
+  rm -f "$data/counted.out"
+  small=$(instructions_of "$program" "$baseline" "$format" "$data/counted.out")
+  rm -f "$data/counted.out"
+  awk -v a="$big" -v b="$small" -v n="$counted_points" -v m="$baseline_points" \
+    'BEGIN { printf "%.0f", (a - b) / (n - m) }'
+}
+
+# --- cases ---------------------------------------------------------------------------------------
+rows_md=()
+refs_md=()
+mismatches=0
+
+# run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
+run_case() {
+  local name=$1 format=$2 points=$3 input=$4
+  local out=$data/morvane.out floor=$data/floor.out port_out=$data/port.out
+  local walls=() cpus=() floors=() ports=() i
+  log "$name: morvane ${runs}x, I/O floor ${runs}x, port ${port_runs}x"
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$out"
+    measure /dev/null "$morvane" "$input" "$format" "$out"
+    walls+=("$wall")
+    cpus+=("$cpu")
+    rm -f "$floor"
+    measure "$floor" cat "$out"
+    floors+=("$wall")
+    rm -f "$floor"
+  done
+  for ((i = 0; i < port_runs; i++)); do
+    rm -f "$port_out"
+    measure /dev/null "$port" "$input" "$format" "$port_out"
+    ports+=("$wall")
+  done
+  local bytes identical=yes
+  bytes=$(stat -c %s "$out")
+  if ! cmp -s "$out" "$port_out"; then
+    identical=NO
+    mismatches=$((mismatches + 1))
+    log "$name: the port's output differs from morvane's: $(cmp "$out" "$port_out" 2>&1 | head -1)"
+  fi
+  rm -f "$out" "$port_out"
+
+  local instr=— port_instr=— instr_ratio=—
+  if [ "$counter" != none ] && [ $# -ge 8 ]; then
+    log "$name: instructions ($counter)"
+    instr=$(per_point "$morvane" "$format" "$5" "$6" "$7" "$8")
+    port_instr=$(per_point "$port" "$format" "$5" "$6" "$7" "$8")
+    instr_ratio=$(awk -v a="$instr" -v b="$port_instr" 'BEGIN { printf "%.3f", a / b }')
+  fi
+
+  local w c f p
+  w=$(median "${walls[@]}")
+  c=$(median "${cpus[@]}")
+  f=$(median "${floors[@]}")
+  p=$(median "${ports[@]}")
+  rows_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v c="$c" -v ipp="$instr" 'BEGIN {
+    printf "| %s | %d | %.1f | %.3f | %.3f | %.1f | %.0f | %s |", name, n, b / 1e6, w, c, n / w / 1e6, b / w / 1e6, ipp
+  }')")
+  refs_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v f="$f" -v p="$p" \
+    -v pipp="$port_instr" -v ir="$instr_ratio" -v same="$identical" 'BEGIN {
+    printf "| %s | %.3f | %.0f | %.3f | %.2f | %s | %.2f | %.3f | %s | %s |",
+      name, f, b / f / 1e6, p, n / p / 1e6, pipp, w / f, w / p, ir, same
+  }')")
+}
+
+make_input() {  # make_input FILE OPTIONS...
+  local file=$1
+  shift
+  "$make_wfm" "$file" "$@" >/dev/null || die "make_wfm $*"
+}
+
+points=$((10000000 / scale))
+small=$((points / 20))
+frame_points=$((2000000 / scale))
+frame_small=$((frame_points / 20))
+columns=2000
+rows=$((1024 / scale))
+rows_small=$((rows / 20 > 1 ? rows / 20 : 2))
+
+# Full-scale int16 sine with a trigger inside the record and nanosecond times, so the time column
+# carries exponents.
+int16=(--encoding int16 --pattern sine --scale 1e-4 --interval 1e-9 --hoffset -2e-3 --label CH1)
+log "making int16 files ($points points)"
+make_input "$data/int16.wfm" "${int16[@]}" --points "$points"
+make_input "$data/int16_small.wfm" "${int16[@]}" --points "$small"
+make_input "$data/int16_one.wfm" "${int16[@]}" --points 1
+count_args=("$data/int16_small.wfm" "$small" "$data/int16_one.wfm" 1)
+[ "$counter" = perf ] && count_args=("$data/int16.wfm" "$points" "$data/int16_one.wfm" 1)
+run_case "int16 → /CSV" /CSV "$points" "$data/int16.wfm" "${count_args[@]}"
+run_case "int16 → /MLAB" /MLAB "$points" "$data/int16.wfm" "${count_args[@]}"
+rm -f "$data"/int16*.wfm
+
+# Random float32 values print all seven significant digits.
+float32=(--encoding float32 --pattern random --interval 2e-10 --hoffset -1e-4)
+log "making float32 files ($points points)"
+make_input "$data/float32.wfm" "${float32[@]}" --points "$points"
+make_input "$data/float32_small.wfm" "${float32[@]}" --points "$small"
+make_input "$data/float32_one.wfm" "${float32[@]}" --points 1
+count_args=("$data/float32_small.wfm" "$small" "$data/float32_one.wfm" 1)
+[ "$counter" = perf ] && count_args=("$data/float32.wfm" "$points" "$data/float32_one.wfm" 1)
+run_case "float32 → /CSV" /CSV "$points" "$data/float32.wfm" "${count_args[@]}"
+rm -f "$data"/float32*.wfm
+
+# Five frames; the command line exports the first only.
+int8=(--encoding int8 --frames 5 --pattern sine --scale 0.04 --interval 4e-9 --hoffset -1e-3)
+log "making int8 5-frame files ($frame_points points per frame)"
+make_input "$data/int8.wfm" "${int8[@]}" --points "$frame_points"
+make_input "$data/int8_small.wfm" "${int8[@]}" --points "$frame_small"
+make_input "$data/int8_one.wfm" "${int8[@]}" --points 1
+count_args=("$data/int8_small.wfm" "$frame_small" "$data/int8_one.wfm" 1)
+[ "$counter" = perf ] && count_args=("$data/int8.wfm" "$frame_points" "$data/int8_one.wfm" 1)
+run_case "int8 5 frames → /CSV" /CSV "$frame_points" "$data/int8.wfm" "${count_args[@]}"
+rm -f "$data"/int8*.wfm
+
+# A database of random counts 0..999; the smaller files keep the 2000-cell rows.
+database=(--database --columns "$columns" --pattern random --interval 1e-8 --hoffset -5e-6 --vinterval 0.01
+  --voffset -5)
+log "making database files ($columns x $rows)"
+make_input "$data/db.wfm" "${database[@]}" --rows "$rows"
+make_input "$data/db_small.wfm" "${database[@]}" --rows "$rows_small"
+make_input "$data/db_one.wfm" "${database[@]}" --rows 1
+count_args=("$data/db_small.wfm" $((columns * rows_small)) "$data/db_one.wfm" "$columns")
+[ "$counter" = perf ] && count_args=("$data/db.wfm" $((columns * rows)) "$data/db_one.wfm" "$columns")
+run_case "database → /CSV" /CSV $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
+run_case "database → /MLAB" /MLAB $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
+rm -f "$data"/db*.wfm
+
+# --- report --------------------------------------------------------------------------------------
+case $counter in
+  perf) counted="perf stat -e instructions:u on the full files" ;;
+  callgrind) counted="callgrind on files of the same shape with 1/20 of the points" ;;
+  *) counted="not counted" ;;
+esac
+revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+[ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision="$revision + local changes"
+
+echo "## Morvane benchmarks$([ "$quick" = 1 ] && echo " (quick)")"
+echo
+echo "- cores (nproc): $(nproc); CPU: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "- revision: $revision; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "- medians of $runs runs (morvane, I/O floor) and $port_runs runs (port); MB = 10^6 bytes of output"
+echo "- instructions per point: $counted, minus a one-point (database: one-row) baseline"
+echo
+echo "| case | points | output MB | morvane s | CPU s | Mpoints/s | MB/s | instructions/point |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+printf '%s\n' "${rows_md[@]}"
+echo
+echo "References on the same files. Ratios are morvane ÷ reference: below 1 is faster or fewer."
+echo "Throughput ratios are the inverse of the time ratios. The floor's instructions are in the kernel."
+echo
+echo "| case | I/O floor s | floor MB/s | port s | port Mpoints/s | port instructions/point | time ÷ floor | time ÷ port | instructions ÷ port | output identical |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
+printf '%s\n' "${refs_md[@]}"
+
+[ "$mismatches" = 0 ] || die "$mismatches case(s) where the port's output differs from morvane's"

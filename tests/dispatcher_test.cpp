@@ -1,0 +1,315 @@
+// The dispatcher over real text-mode files: the writer and separator of each format, CR LF line ends
+// on disk, the request fields handed on, and the deletion of the output of a failed conversion.
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "export/conversion_request.h"
+#include "export/export_dispatcher.h"
+#include "platform/stdio_file.h"
+#include "tests/support/fake_waveform_helpers.h"
+#include "tests/support/process_helpers.h"
+
+using testproc::FileExists;
+using testproc::ReadFileBytes;
+using testproc::TempDir;
+using testwfm::FakeWaveform;
+using testwfm::FatalErrorLine;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+FakeWaveform VectorWaveform() {
+  FakeWaveform w;
+  w.SetFrames({{0.0125, -0.5, 1.25, kNaN, 3.14159265}});
+  w.sampleInterval = 0.001;
+  w.horizontalOffset = -0.002;
+  w.triggerTime = 0.00025;
+  w.label = "CH1";
+  w.horizontalUnits = "s";
+  return w;
+}
+
+FakeWaveform DatabaseWaveform() {
+  FakeWaveform w;
+  w.SetCells({{0, 0, 1, 0}, {5, 12, 7, 3}, {0, 2, 0, 0}});
+  w.sampleInterval = 0.00001;
+  w.triggerPoint = 2;
+  w.triggerTime = 0.0000025;
+  w.verticalInterval = 0.25;
+  w.verticalOffset = -0.25;
+  return w;
+}
+
+// Counts every write, both forms, and raises at the chosen one like a full disk.
+class FailingStdioFile : public CStdioFile {
+ public:
+  int failAt = 0;  // 0: never
+  int writes = 0;
+
+  void Write(const void* buffer, std::size_t count) override {
+    Count();
+    CStdioFile::Write(buffer, count);
+  }
+  void WriteLines(const void* buffer, std::size_t count) override {
+    Count();
+    CStdioFile::WriteLines(buffer, count);
+  }
+
+ private:
+  void Count() {
+    if (++writes == failAt) throw CFileException::FromErrno(ENOSPC, GetFilePath());
+  }
+};
+
+class Dispatcher : public testing::Test {
+ protected:
+  void Create(CStdioFile& file, const std::string& path) {
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
+  }
+
+  // Converts and answers the result; the output is closed afterwards, as the run driver does.
+  std::int32_t Convert(ConversionRequest request, CStdioFile& output) {
+    request.outputFile = &output;
+    std::int32_t result = ConvertWaveform(request);
+    if (result == 0) {
+      EXPECT_TRUE(output.IsOpen()) << "the run driver closes a successful output";
+      output.Close();
+    }
+    return result;
+  }
+
+  // The bytes that a conversion of `w` with this format leaves in a fresh file.
+  std::string Converted(FakeWaveform w, std::int32_t format, ConversionRequest request = {}) {
+    CStdioFile output;
+    Create(output, outputPath);
+    request.format = format;
+    request.waveform = &w;
+    EXPECT_EQ(Convert(request, output), 0);
+    return ReadFileBytes(outputPath);
+  }
+
+  TempDir dir;
+  const std::string outputPath = dir / "out.txt";
+};
+
+TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrLf) {
+  EXPECT_EQ(Converted(VectorWaveform(), kFormatCsv),
+            "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
+            "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\r\n"
+            "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
+            "\"Trigger Time\",     0.00025,s,       0.001,#N/A\r\n"
+            "\"CH1\",,,       0.002,    3.141593\r\n"
+            "\"Horizontial Offset\",      -0.002,s,\r\n"
+            ",,,\r\n");
+  EXPECT_EQ(Converted(VectorWaveform(), kFormatTxt),
+            "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\r\n"
+            "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\r\n"
+            "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\r\n"
+            "\"Trigger Time\"\t     0.00025\ts\t       0.001\t#N/A\r\n"
+            "\"CH1\"\t\t\t       0.002\t    3.141593\r\n"
+            "\"Horizontial Offset\"\t      -0.002\ts\t\r\n"
+            "\t\t\t\r\n");
+
+  const char* const closing =
+      "Total Columns,4,\r\n"
+      "Left Column ,-0.000020,\r\n"
+      "Column Increment,1e-005,\r\n"
+      "Trigger Point,2,\r\n"
+      "Trigger Time,    2.5e-006,\r\n"
+      "Sample Interval,      1e-005,\r\n";
+  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatCsv),
+            std::string("Total Rows,3,0,0,1,0\r\n"
+                        "Top Row ,-0.250000,5,12,7,3\r\n"
+                        "Row Increment,0.25,0,2,0,0\r\n") +
+                closing);
+  std::string tabbed = std::string("Total Rows\t3\t0\t0\t1\t0\r\n"
+                                   "Top Row \t-0.250000\t5\t12\t7\t3\r\n"
+                                   "Row Increment\t0.25\t0\t2\t0\t0\r\n") +
+                       closing;
+  for (std::size_t comma; (comma = tabbed.find(',')) != std::string::npos;) tabbed[comma] = '\t';
+  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatTxt), tabbed);
+}
+
+// The label and the units are texts from the input file and may hold a line break; in text mode
+// it reaches the file as CR LF like every other "\n" the writer writes.
+// FAILS at present: the block writer of the waveform layouts hands its lines to WriteLines, which
+// takes them as already translated, so the label's "\n" stays a bare LF
+// (export/spreadsheet_waveform_writer.cpp, header groups appended verbatim before WriteLinesTo).
+TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
+  FakeWaveform w = VectorWaveform();
+  w.label = "A\nB";
+  w.horizontalUnits = "s\n";
+  EXPECT_EQ(Converted(w, kFormatCsv),
+            "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
+            "\"Sample Interval\",       0.001,s\r\n,      -0.001,        -0.5\r\n"
+            "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
+            "\"Trigger Time\",     0.00025,s\r\n,       0.001,#N/A\r\n"
+            "\"A\r\nB\",,,       0.002,    3.141593\r\n"
+            "\"Horizontial Offset\",      -0.002,s\r\n,\r\n"
+            ",,,\r\n");
+}
+
+TEST_F(Dispatcher, MathFormatsGiveByteIdenticalFiles) {
+  const std::string vectorMcad = Converted(VectorWaveform(), kFormatMcad);
+  EXPECT_EQ(vectorMcad, "      0.0125\r\n        -0.5\r\n        1.25\r\n#N/A\r\n    3.141593\r\n");
+  EXPECT_EQ(Converted(VectorWaveform(), kFormatMlab), vectorMcad);
+
+  const std::string databaseMcad = Converted(DatabaseWaveform(), kFormatMcad);
+  EXPECT_EQ(databaseMcad, "0\t0\t1\t0\r\n5\t12\t7\t3\r\n0\t2\t0\t0\r\n");
+  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatMlab), databaseMcad);
+}
+
+TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
+  ConversionRequest columns;
+  columns.firstPoint = 2;
+  columns.lastPoint = 3;
+  columns.orientation = 2;
+  columns.includeHeader = 0;
+  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatCsv, columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+
+  FakeWaveform frames;
+  frames.SetFrames({{1}, {2}, {3}, {4}, {5}});
+  ConversionRequest someFrames;
+  someFrames.includeHeader = 0;
+  someFrames.firstFrame = 2;
+  someFrames.lastFrame = 4;
+  EXPECT_EQ(Converted(frames, kFormatTxt, someFrames),
+            "           2\r\n           3\r\n           4\r\n\r\n\r\n\r\n\r\n");
+
+  // The output file as its own header file, told apart by identity.
+  {
+    FakeWaveform w = DatabaseWaveform();
+    CStdioFile output;
+    Create(output, outputPath);
+    ConversionRequest request;
+    request.format = kFormatMlab;
+    request.waveform = &w;
+    request.orientation = 3;
+    request.headerFile = &output;
+    EXPECT_EQ(Convert(request, output), 0);
+    EXPECT_EQ(ReadFileBytes(outputPath),
+              "4\t0\t5\t0\r\n"
+              "      1e-005\t0\t12\t2\r\n"
+              "3\t1\t7\t0\r\n"
+              "        0.25\t0\t3\t0\r\n"
+              "2\t    2.5e-006\t");
+  }
+
+  // A separate header file for a vector waveform, with a point and frame range.
+  {
+    FakeWaveform w;
+    w.SetFrames({{10, 11, 12}, {20, 21, 22}, {30, 31, 32}});
+    w.sampleInterval = 0.001;
+    w.triggerPoint = 2;
+    w.triggerTime = 0.0001;
+    w.horizontalOffset = -0.5;
+    CStdioFile output, header;
+    Create(output, outputPath);
+    Create(header, dir / "header.txt");
+    ConversionRequest request;
+    request.format = kFormatMcad;
+    request.waveform = &w;
+    request.firstPoint = 2;
+    request.lastPoint = 3;
+    request.headerFile = &header;
+    request.firstFrame = 2;
+    request.lastFrame = 3;
+    EXPECT_EQ(Convert(request, output), 0);
+    header.Close();
+    EXPECT_EQ(ReadFileBytes(outputPath), "          21\r\n          22\r\n          31\r\n          32\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "header.txt"), "2\r\n0.001\r\n1\r\n      0.0001\r\n        -0.5\r\n2\r\n");
+  }
+}
+
+TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
+  for (std::int32_t format : {0, 5, -1}) {
+    for (bool database : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
+      FakeWaveform w = database ? DatabaseWaveform() : VectorWaveform();
+      CStdioFile output;
+      Create(output, outputPath);
+      ConversionRequest request;
+      request.format = format;
+      request.waveform = &w;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Convert(request, output), 1);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(w.isDatabaseQueries, 1);
+      // Every writer begins with the record length; no one asked for it.
+      EXPECT_EQ(w.recordLengthQueries, 0);
+      EXPECT_FALSE(output.IsOpen());
+      EXPECT_FALSE(FileExists(outputPath));
+    }
+  }
+}
+
+TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
+  for (std::int32_t format : {kFormatCsv, kFormatTxt, kFormatMcad, kFormatMlab}) {
+    for (bool database : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
+      auto waveform = [&] { return database ? DatabaseWaveform() : VectorWaveform(); };
+      int totalWrites;
+      {
+        FakeWaveform w = waveform();
+        FailingStdioFile output;
+        Create(output, outputPath);
+        ConversionRequest request;
+        request.format = format;
+        request.waveform = &w;
+        ASSERT_EQ(Convert(request, output), 0);
+        totalWrites = output.writes;
+      }
+      ASSERT_GE(totalWrites, 1);
+
+      for (int failAt : {1, totalWrites}) {
+        SCOPED_TRACE(testing::Message() << "failing write " << failAt << " of " << totalWrites);
+        FakeWaveform w = waveform();
+        FailingStdioFile output;
+        Create(output, outputPath);
+        output.failAt = failAt;
+        ConversionRequest request;
+        request.format = format;
+        request.waveform = &w;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Convert(request, output), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
+        EXPECT_EQ(output.writes, failAt);
+        EXPECT_FALSE(output.IsOpen());
+        EXPECT_FALSE(FileExists(outputPath));
+        EXPECT_TRUE(dir.Entries().empty());
+      }
+    }
+  }
+}
+
+TEST_F(Dispatcher, HeaderFileFailureDeletesTheOutputAndKeepsTheHeaderFile) {
+  for (bool database : {false, true}) {
+    SCOPED_TRACE(database ? "database" : "vector");
+    FakeWaveform w = database ? DatabaseWaveform() : VectorWaveform();
+    CStdioFile output;
+    FailingStdioFile header;
+    Create(output, outputPath);
+    Create(header, dir / "header.txt");
+    header.failAt = 2;
+    ConversionRequest request;
+    request.format = kFormatMcad;
+    request.waveform = &w;
+    request.headerFile = &header;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Convert(request, output), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
+    EXPECT_FALSE(FileExists(outputPath));
+    // The header file is the caller's: still open, holding the value written before the failure.
+    ASSERT_TRUE(header.IsOpen());
+    header.Close();
+    EXPECT_EQ(ReadFileBytes(dir / "header.txt"), database ? "4\r\n" : "5\r\n");
+  }
+}
+
+}  // namespace

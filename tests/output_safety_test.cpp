@@ -1,0 +1,561 @@
+// A run never loses a file and survives any input: failed runs leave a previous output byte for
+// byte, interrupted runs clean up after themselves, the input is never overwritten, devices and
+// links are written where they point, and no cut or corrupted file crashes the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::FileExists;
+using testproc::ReadFileBytes;
+using testproc::RunMorvane;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using testproc::WriteFileBytes;
+using wfmtest::WfmSpec;
+
+namespace {
+
+const std::string kPrevious = "previous output, kept unless a run succeeds\r\n";
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+std::string SuccessLine(const std::string& input, const std::string& output) {
+  return "Morvane: Success.  " + input + " converted to " + output + "\n";
+}
+
+std::string FailedLine(const std::string& output) {
+  return "Morvane: Fatal Error - Conversion failed...could not create " + output + "\n";
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, RunOptions options = {}) {
+  options.workingDirectory = dir.Path();
+  return RunMorvane(arguments, options);
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Names of the temporary files a run writes before it puts its output in place.
+std::vector<std::string> TemporaryFiles(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : dir.Entries()) {
+    if (name.rfind(".morvane-", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// Three int16 points with a known "/CSV" text.
+WfmSpec ThreePoints() {
+  WfmSpec spec;
+  spec.raw = {1, -2, 3};
+  spec.sampleInterval = 0.5;
+  spec.label = "T";
+  return spec;
+}
+
+const std::string kThreePointsCsv = Lines({
+    R"("Record Length",3,"Points",           0,           1)",
+    R"("Sample Interval",         0.5,s,         0.5,          -2)",
+    R"("Trigger Point",0,"Samples",           1,           3)",
+    R"("Trigger Time",           0,s,)",
+    R"("T",,,)",
+    R"("Horizontial Offset",           0,s,)",
+    R"(,,,)",
+});
+
+WfmSpec Ramp(std::uint32_t points) {
+  WfmSpec spec;
+  for (std::uint32_t i = 0; i < points; ++i) spec.raw.push_back(static_cast<double>(i % 1000));
+  return spec;
+}
+
+WfmSpec Database(std::uint32_t columns, std::uint32_t rows) {
+  WfmSpec spec;
+  spec.database = true;
+  spec.cells.assign(columns, std::vector<std::int64_t>(rows, 0));
+  for (std::uint32_t c = 0; c < columns; ++c)
+    for (std::uint32_t r = 0; r < rows; ++r) spec.cells[c][r] = 1000003 * c + r;
+  return spec;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// Runs the program with its standard output on an open file descriptor; answers the wait status.
+int RunWithStandardOutput(const TempDir& dir, const std::vector<std::string>& arguments, int outputFd) {
+  std::vector<std::string> argvStrings{MORVANE_BINARY};
+  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(outputFd, 1);
+    int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 2);
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A failed run keeps the previous output; a successful one replaces it.
+
+struct FailedRunCase {
+  std::string name;
+  std::function<void(const std::string& inputPath)> writeInput;
+  std::string formatSwitch;
+  long fileSizeLimit;
+  std::string firstErrorLine;
+};
+
+class OutputSafetyFailedRun : public ::testing::TestWithParam<FailedRunCase> {};
+
+TEST_P(OutputSafetyFailedRun, KeepsThePreviousOutputByteForByte) {
+  const FailedRunCase& c = GetParam();
+  TempDir dir;
+  c.writeInput(dir / "in.wfm");
+  const std::string input = ReadFileBytes(dir / "in.wfm");
+  WriteFileBytes(dir / "out.txt", kPrevious);
+  ASSERT_EQ(::chmod((dir / "out.txt").c_str(), 0604), 0);
+
+  RunOptions options;
+  options.fileSizeLimitBytes = c.fileSizeLimit;
+  RunResult run = RunIn(dir, {"in.wfm", c.formatSwitch, "out.txt"}, options);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, c.firstErrorLine + FailedLine("out.txt"));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), kPrevious);
+  EXPECT_EQ(ModeOf(dir / "out.txt"), 0604u);
+  EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.txt"}));
+}
+
+std::function<void(const std::string&)> Writes(WfmSpec spec) {
+  return [spec](const std::string& path) { wfmtest::WriteWfm(path, spec); };
+}
+
+WfmSpec WithMark(WfmSpec spec, std::uint16_t mark) {
+  spec.byteOrderMark = mark;
+  return spec;
+}
+
+WfmSpec WithEncoding(WfmSpec spec, std::int32_t code) {
+  spec.sampleFormat = code;
+  return spec;
+}
+
+const std::string kTooLarge = "Morvane: Fatal Error - File too large\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputSafety, OutputSafetyFailedRun,
+    ::testing::Values(
+        FailedRunCase{"BadHeader", Writes(WithMark(ThreePoints(), 0xABCD)), "/CSV", -1,
+                      "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n"},
+        FailedRunCase{"UnconvertibleData", Writes(WithEncoding(ThreePoints(), 3)), "/MLAB", -1,
+                      "Morvane: Fatal Error - in.wfm stores its samples in an encoding that cannot be converted "
+                      "(code 3)\n"},
+        // Far more text than the limit: the failure shows while the text is being written.
+        FailedRunCase{"WriteFailsForSpreadsheetWaveform", Writes(Ramp(100000)), "/CSV", 4096, kTooLarge},
+        FailedRunCase{"WriteFailsForMathWaveform", Writes(Ramp(100000)), "/MCAD", 4096, kTooLarge},
+        FailedRunCase{"WriteFailsForSpreadsheetDatabase", Writes(Database(300, 300)), "/TXT", 4096, kTooLarge},
+        FailedRunCase{"WriteFailsForMathDatabase", Writes(Database(300, 300)), "/MLAB", 4096, kTooLarge},
+        // A little text over a tiny limit: it is all still buffered, so the failure shows only when
+        // the output is flushed and closed.
+        FailedRunCase{"FinalFlushFails", Writes(ThreePoints()), "/CSV", 64, kTooLarge}),
+    [](const ::testing::TestParamInfo<FailedRunCase>& info) { return info.param.name; });
+
+TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFile) {
+  for (mode_t mask : {mode_t{027}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    TempDir dir;
+    wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+    // Longer than the new text, and with a mode the new file must not inherit.
+    WriteFileBytes(dir / "out.csv", kPrevious + std::string(5000, 'x'));
+    ASSERT_EQ(::chmod((dir / "out.csv").c_str(), 0600), 0);
+
+    const mode_t saved = ::umask(mask);
+    RunResult run = RunIn(dir, {"in.wfm", "/CSV", "out.csv"});
+    ::umask(saved);
+    EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.csv"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kThreePointsCsv);
+    EXPECT_EQ(ModeOf(dir / "out.csv"), 0666u & ~mask);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.csv"}));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interrupted runs.
+
+class OutputSafetyInterrupt : public ::testing::TestWithParam<int> {};
+
+// The signal is sent once the temporary file exists and text is flowing into it, so there is always
+// something to clean up.
+TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) {
+  const int signalNumber = GetParam();
+  TempDir dir;
+  // About 12 million lines of "/CSV": seconds of work, far longer than the wait below.
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt8;
+  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 12'000'000,
+                         [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
+  WriteFileBytes(dir / "big.csv", kPrevious);
+
+  std::string argv0 = MORVANE_BINARY, input = "big.wfm", formatSwitch = "/CSV", output = "big.csv";
+  char* argv[] = {argv0.data(), input.data(), formatSwitch.data(), output.data(), nullptr};
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(devNull, 2);
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  bool sawTemporary = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!sawTemporary && std::chrono::steady_clock::now() < deadline) {
+    sawTemporary = !TemporaryFiles(dir).empty();
+    if (!sawTemporary) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ::kill(child, signalNumber);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  EXPECT_TRUE(sawTemporary);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  EXPECT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "big.wfm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
+// The same through the test harness's timer, which reports the status as 128 + signal.
+TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {
+  TempDir dir;
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt8;
+  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 12'000'000, [](std::uint32_t, std::uint32_t) { return 7.0; });
+  WriteFileBytes(dir / "big.csv", kPrevious);
+  RunOptions options;
+  options.sendSignalAfterMs = 250;
+  options.signal = SIGINT;
+  RunResult run = RunIn(dir, {"big.wfm", "/CSV", "big.csv"}, options);
+  EXPECT_EQ(run.exitStatus, 128 + SIGINT);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "big.wfm"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The input is never the output.
+
+struct IdentityCase {
+  std::string name;
+  std::function<void(const TempDir&)> prepare;  // makes the other name for in.wfm, if any
+  std::string input;
+  std::string output;
+};
+
+class OutputSafetyIdentity : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(OutputSafetyIdentity, IsRefusedAndTheInputStaysAsItWas) {
+  const IdentityCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  c.prepare(dir);
+  const std::string input = ReadFileBytes(dir / "in.wfm");
+  const std::vector<std::string> before = dir.Entries();
+  for (const std::string& formatSwitch : {std::string("/TXT"), std::string("/MLAB")}) {
+    RunResult run = RunIn(dir, {c.input, formatSwitch, c.output});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open " + c.output + " for writing...\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
+    EXPECT_EQ(dir.Entries(), before);
+    EXPECT_TRUE(TemporaryFiles(dir).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputSafety, OutputSafetyIdentity,
+    ::testing::Values(
+        IdentityCase{"DotSlashName", [](const TempDir&) {}, "./in.wfm", "in.wfm"},
+        IdentityCase{"ThroughASubdirectory", [](const TempDir&) {}, "in.wfm", "sub/../in.wfm"},
+        IdentityCase{"HardLink",
+                     [](const TempDir& dir) { ASSERT_EQ(::link((dir / "in.wfm").c_str(), (dir / "hard.txt").c_str()), 0); },
+                     "in.wfm", "hard.txt"},
+        IdentityCase{"SymbolicLink",
+                     [](const TempDir& dir) { ASSERT_EQ(::symlink("in.wfm", (dir / "soft.txt").c_str()), 0); },
+                     "in.wfm", "soft.txt"},
+        IdentityCase{"LinkToALink",
+                     [](const TempDir& dir) {
+                       ASSERT_EQ(::symlink("../in.wfm", (dir / "sub/first").c_str()), 0);
+                       ASSERT_EQ(::symlink("sub/first", (dir / "second.dat").c_str()), 0);
+                     },
+                     "in.wfm", "second.dat"}),
+    [](const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Devices and links.
+
+TEST(OutputSafety, StandardOutputAsOutputPrintsTheTextThenTheSuccessLine) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"});
+  // Fails today: the output is refused with "Cannot open /dev/stdout for writing..." (status 1)
+  // when the standard output is a pipe, as it is here and in every shell pipeline.
+  EXPECT_EQ(run.out, kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
+}
+
+TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  const std::string earlier = "earlier log line\n";
+  WriteFileBytes(dir / "log.txt", earlier);
+  int fd = ::open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  int status = RunWithStandardOutput(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd);
+  ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Fails today: /dev/stdout is followed to log.txt, which is then replaced by a new file, so the
+  // earlier line and the success line (written to the replaced file) are lost.
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "log.txt"}));
+}
+
+TEST(OutputSafety, NullDeviceTakesTheWholeOutput) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", Ramp(50000));
+  for (const std::string& formatSwitch : {std::string("/CSV"), std::string("/MCAD")}) {
+    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "/dev/null"});
+    EXPECT_EQ(run.out, SuccessLine("in.wfm", "/dev/null"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(OutputSafety, FullDeviceFailsWithTheSystemsReason) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  wfmtest::WriteWfm(dir / "db.wfm", Database(4, 3));
+  for (const std::string& input : {std::string("in.wfm"), std::string("db.wfm")}) {
+    for (const std::string& formatSwitch : {std::string("/TXT"), std::string("/MLAB")}) {
+      SCOPED_TRACE(input + " " + formatSwitch);
+      RunResult run = RunIn(dir, {input, formatSwitch, "/dev/full"});
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "Morvane: Fatal Error - No space left on device\n" + FailedLine("/dev/full"));
+      EXPECT_EQ(run.exitStatus, 1);
+    }
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"db.wfm", "in.wfm"}));
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/full", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+struct LinkCase {
+  std::string name;
+  std::string linkPath;    // relative to the test directory
+  std::string linkText;    // what the link holds
+  std::string targetPath;  // the file it names, relative to the test directory
+  bool targetExists;
+};
+
+class OutputSafetySymlink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(OutputSafetySymlink, ReplacesTheTargetAndKeepsTheLink) {
+  const LinkCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0755), 0);
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  if (c.targetExists) WriteFileBytes(dir / c.targetPath, kPrevious);
+  std::string linkText = c.linkText == "ABSOLUTE" ? dir / c.targetPath : c.linkText;
+  ASSERT_EQ(::symlink(linkText.c_str(), (dir / c.linkPath).c_str()), 0);
+
+  RunResult run = RunIn(dir, {"in.wfm", "/CSV", c.linkPath});
+  EXPECT_EQ(run.out, SuccessLine("in.wfm", c.linkPath));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir / c.linkPath).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  char held[4096] = {};
+  ASSERT_GT(::readlink((dir / c.linkPath).c_str(), held, sizeof held - 1), 0);
+  EXPECT_EQ(std::string(held), linkText);
+  ASSERT_EQ(::lstat((dir / c.targetPath).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(ReadFileBytes(dir / c.targetPath), kThreePointsCsv);
+  for (const char* sub : {"", "sub", "elsewhere"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "/" + sub)) {
+      EXPECT_NE(entry.path().filename().string().rfind(".morvane-", 0), 0u) << entry.path();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputSafety, OutputSafetySymlink,
+    ::testing::Values(LinkCase{"RelativeInTheSameDirectory", "link.csv", "real.csv", "real.csv", true},
+                      LinkCase{"AbsolutePath", "link.csv", "ABSOLUTE", "real.csv", true},
+                      LinkCase{"RelativeFromASubdirectory", "sub/link.csv", "../elsewhere/real.csv",
+                               "elsewhere/real.csv", true},
+                      LinkCase{"DanglingLinkCreatesItsTarget", "link.csv", "elsewhere/new.csv", "elsewhere/new.csv",
+                               false}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Any cut or corrupted file: a clean success or a clean failure, never a crash or a stray file.
+
+namespace {
+
+// Checks one run over a damaged in.wfm in `dir` and removes its output again.
+void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, const std::string& what) {
+  SCOPED_TRACE(what + " " + formatSwitch);
+  RunOptions options;
+  // A corrupted length can describe billions of points; the limit turns that into a write failure.
+  options.fileSizeLimitBytes = 64 * 1024;
+  RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);
+  ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
+  if (run.exitStatus == 0) {
+    EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.dat"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.dat"}));
+    ::unlink((dir / "out.dat").c_str());
+  } else {
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    ASSERT_EQ(run.err.back(), '\n');
+    std::size_t start = 0;
+    std::string lastLine;
+    while (start < run.err.size()) {
+      std::size_t end = run.err.find('\n', start);
+      lastLine = run.err.substr(start, end + 1 - start);
+      EXPECT_EQ(lastLine.rfind("Morvane: Fatal Error - ", 0), 0u) << lastLine;
+      start = end + 1;
+    }
+    EXPECT_EQ(lastLine, FailedLine("out.dat"));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
+  }
+}
+
+// A small multi-frame vector file and a small database, each with a valid run of its own.
+std::string DamageFixture(bool database) {
+  if (database) {
+    WfmSpec spec = Database(5, 4);
+    spec.storageType = 5;
+    spec.byteOrder = wfmtest::ByteOrder::big;
+    return AsText(wfmtest::BuildWfm(spec));
+  }
+  WfmSpec spec;
+  for (int i = 0; i < 2 * 16; ++i) spec.raw.push_back(i * 37 % 101 - 50);
+  spec.frames = 2;
+  spec.label = "CUT";
+  spec.scale = 0.25;
+  return AsText(wfmtest::BuildWfm(spec));
+}
+
+}  // namespace
+
+using DamageCase = std::tuple<bool, std::string>;
+
+class OutputSafetyDamagedInput : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
+  const auto& [database, formatSwitch] = GetParam();
+  const std::string whole = DamageFixture(database);
+  const std::size_t headerEnd = wfmtest::HeaderEnd(3);
+  std::vector<std::size_t> cuts;
+  for (std::size_t at = 0; at <= headerEnd; ++at) cuts.push_back(at);
+  // Inside the first sample or cell, on and beside boundaries, into the second frame or column.
+  for (std::size_t past : {1, 2, 3, 7, 8, 9, 31, 33, 40, 63}) cuts.push_back(headerEnd + past);
+  cuts.push_back(whole.size() - 1);
+  TempDir dir;
+  for (std::size_t at : cuts) {
+    ASSERT_LT(at, whole.size());
+    WriteFileBytes(dir / "in.wfm", whole.substr(0, at));
+    ExpectCleanOutcome(dir, formatSwitch, "cut at " + std::to_string(at));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(OutputSafetyDamagedInput, CorruptedBytes) {
+  const auto& [database, formatSwitch] = GetParam();
+  const std::string whole = DamageFixture(database);
+  std::mt19937 random(20240611u);
+  std::uniform_int_distribution<std::size_t> headerByte(0, wfmtest::HeaderEnd(3) - 1);
+  std::uniform_int_distribution<std::size_t> anyByte(0, whole.size() - 1);
+  std::uniform_int_distribution<int> flip(1, 255);
+  std::uniform_int_distribution<int> howMany(1, 3);
+  TempDir dir;
+  for (int variant = 0; variant < 48; ++variant) {
+    std::string damaged = whole;
+    std::string what = "variant " + std::to_string(variant) + ":";
+    for (int n = howMany(random); n > 0; --n) {
+      // Mostly the header, where a flipped byte changes the meaning of everything after it.
+      const std::size_t at = variant % 4 == 3 ? anyByte(random) : headerByte(random);
+      damaged[at] = static_cast<char>(damaged[at] ^ flip(random));
+      what += " " + std::to_string(at);
+    }
+    WriteFileBytes(dir / "in.wfm", damaged);
+    ExpectCleanOutcome(dir, formatSwitch, what);
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& info) {
+  return std::string(std::get<0>(info.param) ? "Database" : "Waveform") + std::get<1>(info.param).substr(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyDamagedInput,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(std::string("/CSV"), std::string("/MLAB"))),
+                         DamageCaseName);
