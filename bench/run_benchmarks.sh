@@ -11,6 +11,7 @@
 # Prints a markdown report on the standard output; progress goes to the standard error.
 set -euo pipefail
 export LC_ALL=C  # "." in EPOCHREALTIME and in every printed number
+started=$(date -u "+%Y-%m-%d %H:%M UTC")
 
 usage() {
   cat <<'EOF'
@@ -22,6 +23,7 @@ usage: bench/run_benchmarks.sh [--quick] [options]
   --dir DIR          scratch directory (build/bench-data); the run removes its files afterwards
   --no-instructions  skip the instruction counts
   --no-build         use the binaries in build/default as they are
+  --morvane PATH     time this morvane binary instead of build/default's (for before/after figures)
   --help             this text
 EOF
 }
@@ -34,6 +36,7 @@ runs=
 port_runs=
 count_instructions=1
 do_build=1
+morvane_source=
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -43,6 +46,7 @@ while [ $# -gt 0 ]; do
     --dir) data=$2; shift ;;
     --no-instructions) count_instructions=0 ;;
     --no-build) do_build=0 ;;
+    --morvane) morvane_source=$2; shift ;;
     --help | -h) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -76,10 +80,15 @@ if [ "$do_build" = 1 ]; then
   fi
   rm -f "$build_log"
 fi
-morvane=$build/morvane
-make_wfm=$build/make_wfm
-port=$build/bench/straightforward_port
-for tool in "$morvane" "$make_wfm" "$port"; do
+if [ -n "$morvane_source" ]; then
+  revision="morvane from $morvane_source"
+else
+  morvane_source=$build/morvane
+  revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision="$revision + local changes"
+  revision="revision $revision"
+fi
+for tool in "$morvane_source" "$build/make_wfm" "$build/bench/straightforward_port"; do
   [ -x "$tool" ] || die "$tool is missing; run without --no-build"
 done
 
@@ -88,9 +97,20 @@ mkdir -p "$data"
 data=$(cd "$data" && pwd)
 free_mb=$(df -Pm "$data" | awk 'NR == 2 { print $4 }')
 [ "$free_mb" -ge "$needed_mb" ] || die "$data has $free_mb MB free; the run needs about $needed_mb MB"
-cleanup() { rm -f "$data"/*.wfm "$data"/*.out "$data"/*.log "$data"/times0 "$data"/times1; }
+cleanup() {
+  rm -f "$data"/*.wfm "$data"/*.out "$data"/*.log "$data"/times0 "$data"/times1
+  rm -rf "$data/bin"
+}
 trap cleanup EXIT
 cleanup
+
+# Private copies: others rebuilding build/default during the run must not change what is timed.
+mkdir "$data/bin"
+cp "$morvane_source" "$data/bin/morvane"
+cp "$build/make_wfm" "$build/bench/straightforward_port" "$data/bin/"
+morvane=$data/bin/morvane
+make_wfm=$data/bin/make_wfm
+port=$data/bin/straightforward_port
 
 # --- instruction counter -------------------------------------------------------------------------
 counter=none
@@ -292,13 +312,10 @@ case $counter in
   callgrind) counted="callgrind on files of the same shape with 1/20 of the points" ;;
   *) counted="not counted" ;;
 esac
-revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
-[ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision="$revision + local changes"
-
 echo "## Morvane benchmarks$([ "$quick" = 1 ] && echo " (quick)")"
 echo
 echo "- cores (nproc): $(nproc); CPU: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
-echo "- revision: $revision; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "- $revision; $started"
 echo "- medians of $runs runs (morvane, I/O floor) and $port_runs runs (port); MB = 10^6 bytes of output"
 echo "- instructions per point: $counted, minus a one-point (database: one-row) baseline"
 echo

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/interrupt_cleanup.h"
@@ -34,6 +35,25 @@ std::string ResolveLinks(std::string path) {
   return path;
 }
 
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for, or -1. Writing to such a
+// name means writing to what the shell connected there, appending where it appends; reopening the
+// name would start at offset 0 of a redirected file.
+int InheritedDescriptor(const std::string& name) {
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) != 0 || name.size() == length) continue;
+    int fd = 0;
+    for (std::size_t i = length; i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9' || fd > 100000) return -1;
+      fd = fd * 10 + (name[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
 mode_t PlainCreateMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -56,9 +76,15 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error) {
     if (error != nullptr) error->Assign(CFileException::FromErrno(osError, targetName));
     return false;
   };
-  targetPath_ = ResolveLinks(targetName);
   temporaryPath_.clear();
+  targetPath_ = targetName;
 
+  if (int inherited = InheritedDescriptor(targetPath_); inherited >= 0) {
+    int fd = ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return fail(errno);
+    AttachForWriting(fd, targetPath_, true);
+    return true;
+  }
   struct stat info {};
   if (::stat(targetPath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     int fd = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -66,6 +92,7 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error) {
     AttachForWriting(fd, targetPath_, true);
     return true;
   }
+  targetPath_ = ResolveLinks(targetName);
 
   std::string pattern = DirectoryOf(targetPath_) + "/.morvane-XXXXXX";
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -137,10 +137,8 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
 }
 
 // The label and the units are texts from the input file and may hold a line break; in text mode
-// it reaches the file as CR LF like every other "\n" the writer writes.
-// FAILS at present: the block writer of the waveform layouts hands its lines to WriteLines, which
-// takes them as already translated, so the label's "\n" stays a bare LF
-// (export/spreadsheet_waveform_writer.cpp, header groups appended verbatim before WriteLinesTo).
+// it reaches the file as CR LF like every other "\n" the writer writes, also where the writer
+// hands whole blocks of lines to the file in their final form.
 TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
   FakeWaveform w = VectorWaveform();
   w.label = "A\nB";

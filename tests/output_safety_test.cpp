@@ -2,16 +2,20 @@
 // byte, interrupted runs clean up after themselves, the input is never overwritten, devices and
 // links are written where they point, and no cut or corrupted file crashes the program.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/wfm_builder.h"
 
@@ -458,13 +463,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// Runs the program's entry point in a forked child of this process, with the same isolation as the
+// built program (own working directory, file-size limit, streams and exit status, a crash seen as a
+// signal) but without loading a new executable: that start-up dominates runs over tiny files, and
+// these tests make thousands of them.
+RunResult RunCommandLineInChild(const TempDir& dir, const std::vector<std::string>& arguments, long fileSizeLimit) {
+  int outPipe[2], errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+    struct rlimit limit {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<std::string> argvStrings{"morvane"};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::_exit(RunCommandLine(static_cast<int>(argvStrings.size()), argv.data()));
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  RunResult result;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (::poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 // Checks one run over a damaged in.wfm in `dir` and removes its output again.
 void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, const std::string& what) {
   SCOPED_TRACE(what + " " + formatSwitch);
-  RunOptions options;
   // A corrupted length can describe billions of points; the limit turns that into a write failure.
-  options.fileSizeLimitBytes = 64 * 1024;
-  RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);
+  RunResult run = RunCommandLineInChild(dir, {"in.wfm", formatSwitch, "out.dat"}, 64 * 1024);
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
   if (run.exitStatus == 0) {
     EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.dat"));
