@@ -9,9 +9,6 @@
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
 
-// A database line can hold billions of cells; its text goes out in pieces of about this size.
-inline constexpr std::size_t kLineFlushBytes = 64 * 1024;
-
 bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
                               std::int32_t includeHeader);

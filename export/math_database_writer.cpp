@@ -55,7 +55,6 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  const std::int64_t cells = traversal.CellsPerLine();
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
@@ -68,20 +67,12 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
     if (!writeHeaderValue(lineIndex)) return false;
     try {
       buffer.Clear();
-      for (std::int64_t cell = 0; cell < cells; ++cell) {
-        buffer.Decimal(waveform.GetCellCount(traversal.Column(lineIndex, cell), traversal.Row(lineIndex, cell)));
-        buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
-        if (buffer.Size() >= kLineFlushBytes) {
-          buffer.WriteTo(outputFile);
-          buffer.Clear();
-        }
-      }
-      buffer.WriteTo(outputFile);
+      traversal.WriteLine(lineIndex, waveform, separator, buffer, outputFile);
     } catch (const CFileException& error) {
       ReportFileException(error);
       return false;
     }
-    if (NotifyProgress(static_cast<double>(lineIndex + 1) / static_cast<double>(lines)) != 0) return false;
+    if (NotifyProgress(traversal.FractionDoneAfter(lineIndex)) != 0) return false;
   }
   for (; lineIndex < kHeaderValues; ++lineIndex) {
     if (!writeHeaderValue(lineIndex)) return false;

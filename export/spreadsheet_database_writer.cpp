@@ -86,7 +86,6 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  const std::int64_t cells = traversal.CellsPerLine();
   TextLine buffer;
   std::int64_t lineIndex = 0;
   auto startLine = [&] {
@@ -97,16 +96,8 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
   try {
     for (std::int64_t line = 0; line < lines; ++line) {
       startLine();
-      for (std::int64_t cell = 0; cell < cells; ++cell) {
-        buffer.Decimal(waveform.GetCellCount(traversal.Column(line, cell), traversal.Row(line, cell)));
-        buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
-        if (buffer.Size() >= kLineFlushBytes) {
-          buffer.WriteTo(outputFile);
-          buffer.Clear();
-        }
-      }
-      buffer.WriteTo(outputFile);
-      if (NotifyProgress(static_cast<double>(line + 1) / static_cast<double>(lines)) != 0) return false;
+      traversal.WriteLine(line, waveform, separator, buffer, outputFile);
+      if (NotifyProgress(traversal.FractionDoneAfter(line)) != 0) return false;
       ++lineIndex;
     }
     for (; lineIndex < kHeaderLines; ++lineIndex) {
