@@ -73,7 +73,8 @@ class OrderedPipeline {
   }
 
  private:
-  struct Entry {
+  // Slots are filled by different threads: each on cache lines of its own.
+  struct alignas(64) Entry {
     Slot slot;
     bool done = true;
     std::exception_ptr failure;

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "export/text_line.h"
 #include "platform/number_format.h"
 #include "wfm/quen_wfm.h"
 
@@ -50,16 +49,12 @@ class SampleTextTable {
     return {texts_.data() + starts_[index], starts_[index + 1] - starts_[index]};
   }
 
-  // Appends the entries of `count` raw samples.
-  void AppendAll(TextLine& text, const std::int32_t* raw, std::int32_t count) const {
-    text.ReserveMore(static_cast<std::size_t>(count) * kMaxEntry);
-    char* out = text.End();
-    for (std::int32_t j = 0; j < count; ++j) {
-      std::size_t index = IndexOf(raw[j]);
-      std::memcpy(out, texts_.data() + starts_[index], kMaxEntry);
-      out += starts_[index + 1] - starts_[index];
-    }
-    text.SetEnd(out);
+  // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
+  // end.
+  char* CopyText(char* out, std::int32_t raw) const {
+    std::size_t index = IndexOf(raw);
+    std::memcpy(out, texts_.data() + starts_[index], kMaxEntry);
+    return out + (starts_[index + 1] - starts_[index]);
   }
 
  private:

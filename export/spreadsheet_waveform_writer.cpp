@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::int64_t kHeaderLines = 7;
 
-void AppendNumberOrNotAvailable(TextLine& line, double value, int width, int precision) {
-  if (std::isnan(value)) {
-    line.Text("#N/A");
-  } else {
-    line.General(value, width, precision);
-  }
-}
-
 // The label and the units may hold line breaks of their own; they reach the file in its own form
 // like every other line end.
 std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
@@ -100,16 +92,23 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
   const std::string lineEnd(outputFile.LineEnd());
   ValueColumn values(waveform, tuning, lineEnd);
 
+  std::size_t longestGroup = 0;
+  for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());
+  const std::size_t maxLineBytes = longestGroup + 12 + numfmt::kGeneralSlack + separator.size() + values.MaxCellBytes();
+
   auto formatLines = [&](LineBlock& block, unsigned worker) {
-    TextLine& text = block.text;
+    block.text.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
+    char* out = block.text.End();
     for (std::int32_t j = 0; j < block.count; ++j) {
-      text.Text(groupOf(block.firstLine + j));
+      out = ValueColumn::Copy(out, groupOf(block.firstLine + j));
       if (includeHeader != 0) {
-        AppendNumberOrNotAvailable(text, block.times[j], 12, 9);
-        text.Text(separator);
+        const double time = block.times[j];
+        out = std::isnan(time) ? ValueColumn::Copy(out, "#N/A") : numfmt::FormatGeneral(out, time, 12, 9);
+        out = ValueColumn::Copy(out, separator);
       }
-      values.Append(text, block, j, worker);
+      out = values.Write(out, block, j, worker);
     }
+    block.text.SetEnd(out);
   };
   try {
     std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0,

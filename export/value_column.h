@@ -3,7 +3,9 @@
 // reuse of recent texts.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,27 +28,33 @@ class ValueColumn {
   // Where WriteWaveformLines reads raw samples from, or nullptr for scaled values.
   QuenWfm* RawSource() const { return rawSource_; }
 
-  // The value of line j of the block, and the line end.
-  void Append(TextLine& text, const LineBlock& block, std::int32_t j, unsigned worker) {
-    if (table_) {
-      text.Text(table_->TextOf(block.raw[j]));
-      return;
-    }
+  // Room that one value and its line end may take.
+  std::size_t MaxCellBytes() const {
+    return std::max<std::size_t>(SampleTextTable::kMaxEntry, kWidth + numfmt::kGeneralSlack + lineEnd_.size());
+  }
+
+  // Writes the value of line j of the block and the line end at `out`; answers the end.
+  char* Write(char* out, const LineBlock& block, std::int32_t j, unsigned worker) {
+    if (table_) return table_->CopyText(out, block.raw[j]);
     if (std::isnan(block.values[j])) {
-      text.Text("#N/A");
+      out = Copy(out, "#N/A");
     } else {
-      caches_[worker].AppendGeneral(text, block.values[j], kWidth, kPrecision);
+      out = caches_[worker].FormatGeneral(out, block.values[j], kWidth, kPrecision);
     }
-    text.Text(lineEnd_);
+    return Copy(out, lineEnd_);
   }
 
   // Every line of the block, when the values are all there is on a line.
   void AppendAll(TextLine& text, const LineBlock& block, unsigned worker) {
-    if (table_) {
-      table_->AppendAll(text, block.raw.data(), block.count);
-      return;
-    }
-    for (std::int32_t j = 0; j < block.count; ++j) Append(text, block, j, worker);
+    text.ReserveMore(static_cast<std::size_t>(block.count) * MaxCellBytes());
+    char* out = text.End();
+    for (std::int32_t j = 0; j < block.count; ++j) out = Write(out, block, j, worker);
+    text.SetEnd(out);
+  }
+
+  static char* Copy(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
   }
 
  private:

@@ -9,34 +9,32 @@
 #include <memory>
 #include <vector>
 
-#include "export/text_line.h"
+#include "platform/number_format.h"
 
 class ValueTextCache {
  public:
   explicit ValueTextCache(bool enabled = true) : enabled_(enabled) {}
 
-  // Appends the "%<width>.<precision>g" text of a value that is a number. One cache serves one
-  // width and precision.
-  void AppendGeneral(TextLine& line, double value, int width, int precision) {
-    if (!enabled_) {
-      line.General(value, width, precision);
-      return;
-    }
+  // Writes the "%<width>.<precision>g" text of a value that is a number at `out` and answers its
+  // end; `out` has room for width + numfmt::kGeneralSlack bytes. One cache serves one width and
+  // precision.
+  char* FormatGeneral(char* out, double value, int width, int precision) {
+    if (!enabled_) return numfmt::FormatGeneral(out, value, width, precision);
     if (!entries_) Allocate();
     const std::uint64_t key = std::bit_cast<std::uint64_t>(value);
     Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kIndexBits)];
     if (entry.key == key) {
-      line.Text({entry.text, entry.length});
-      return;
+      std::memcpy(out, entry.text, sizeof entry.text);
+      return out + entry.length;
     }
-    const std::size_t before = line.Size();
-    line.General(value, width, precision);
-    const std::size_t length = line.Size() - before;
-    if (length <= sizeof entry.text) {
+    char* end = numfmt::FormatGeneral(out, value, width, precision);
+    const std::size_t length = static_cast<std::size_t>(end - out);
+    if (length <= sizeof entry.text && width + numfmt::kGeneralSlack >= sizeof entry.text) {
       entry.key = key;
       entry.length = static_cast<std::uint8_t>(length);
-      std::memcpy(entry.text, line.Data() + before, length);
+      std::memcpy(entry.text, out, length);
     }
+    return end;
   }
 
  private:

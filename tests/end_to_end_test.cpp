@@ -2,7 +2,10 @@
 // and kind through the built program, with the exact console lines and the exact output bytes.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -222,6 +225,82 @@ TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
   ExpectAllFourLayouts(dir, csv, math);
 }
 
+// A record of many blocks, rendered here line by line with the C library's formatting (exponents
+// widened to three digits) and compared with the program's output for one and several formatting
+// threads: blocks must come out whole, in order, and with the same text as a lone line would get.
+std::string General(double value, int width, int precision) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+  std::string text = buffer;
+  if (std::size_t e = text.find('e'); e != std::string::npos && text.size() - e == 4) text.insert(e + 2, "0");
+  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
+  constexpr std::uint32_t kPoints = 100000;
+  const double interval = 2.5e-7, horizontalOffset = -1.25e-5, scale = 0.001, offset = 0.5, ttOffset = 0.5;
+  // -(offset / interval) is a hair above 50 and truncates to it.
+  const std::int32_t trigger = 50;
+  for (std::int32_t encoding : {wfmtest::kInt16, wfmtest::kFloat32}) {
+    SCOPED_TRACE(encoding);
+    auto rawAt = [encoding](std::uint32_t, std::uint32_t i) {
+      return encoding == wfmtest::kInt16 ? static_cast<double>((i * 7919u) % 65536u) - 32768.0
+                                         : static_cast<double>(static_cast<float>(i * 0.37 - 1000.0));
+    };
+    WfmSpec spec;
+    spec.sampleFormat = encoding;
+    spec.scale = scale;
+    spec.offset = offset;
+    spec.sampleInterval = interval;
+    spec.horizontalOffset = horizontalOffset;
+    spec.ttOffset = ttOffset;
+    spec.label = "LONG";
+    TempDir dir;
+    wfmtest::WriteLargeWfm(dir / "in.wfm", spec, kPoints, rawAt);
+
+    std::string csv, math;
+    const std::string headerCells[7] = {
+        "\"Record Length\"," + std::to_string(kPoints) + ",\"Points\",",
+        "\"Sample Interval\"," + General(interval, 12, 9) + ",s,",
+        "\"Trigger Point\"," + std::to_string(trigger) + ",\"Samples\",",
+        "\"Trigger Time\"," + General(interval * ttOffset, 12, 9) + ",s,",
+        "\"LONG\",,,",
+        "\"Horizontial Offset\"," + General(horizontalOffset, 12, 9) + ",s,",
+        ",,,",
+    };
+    for (std::uint32_t i = 0; i < kPoints; ++i) {
+      const std::string value = General(rawAt(0, i) * scale + offset, 12, 7);
+      csv += (i < 7 ? headerCells[i] : ",,,") + General(interval * (static_cast<double>(i) - trigger), 12, 9) +
+             "," + value + "\r\n";
+      math += value + "\r\n";
+    }
+
+    for (const char* threads : {"1", "3", ""}) {
+      SCOPED_TRACE(std::string("MORVANE_THREADS=") + threads);
+      // The child inherits the setting; empty leaves the machine's default.
+      if (*threads != '\0') ::setenv("MORVANE_THREADS", threads, 1);
+      RunResult toCsv = RunIn(dir, {"in.wfm", "/CSV", "out.csv"});
+      RunResult toMath = RunIn(dir, {"in.wfm", "/MLAB", "out.dat"});
+      ::unsetenv("MORVANE_THREADS");
+      EXPECT_EQ(toCsv.exitStatus, 0) << toCsv.err;
+      EXPECT_EQ(toMath.exitStatus, 0) << toMath.err;
+      // Whole-file comparisons of megabytes would print megabytes; a failure names the first
+      // differing line instead.
+      const std::string gotCsv = ReadFileBytes(dir / "out.csv"), gotMath = ReadFileBytes(dir / "out.dat");
+      auto firstDifference = [](const std::string& got, const std::string& want) {
+        std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+        std::size_t lineStart = want.rfind('\n', at == 0 ? 0 : at - 1);
+        lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+        return "at byte " + std::to_string(at) + ", expected line: " + want.substr(lineStart, want.find('\n', at) - lineStart) +
+               "\n got: " + got.substr(lineStart, got.find('\n', lineStart) - lineStart);
+      };
+      EXPECT_TRUE(gotCsv == csv) << firstDifference(gotCsv, csv);
+      EXPECT_TRUE(gotMath == math) << firstDifference(gotMath, math);
+    }
+  }
+}
+
 // The same logical waveform in every version, byte order and encoding, as one frame and as the first
 // of three frames with precharge and postcharge around each: identical bytes every time.
 using VectorCase = std::tuple<int, ByteOrder, std::int32_t, std::uint32_t>;
@@ -383,6 +462,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
         FailureCase{"OutputInMissingDirectory", WritesInput([](WfmSpec&) {}), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
                     "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
+        FailureCase{"OutputIsADirectory",
+                    [](const TempDir& dir) {
+                      WriteSpec(dir / "in.wfm", EightPointWaveform(wfmtest::kInt16));
+                      ::mkdir((dir / "out.csv").c_str(), 0755);
+                    },
+                    {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open out.csv for writing...\n"},
         FailureCase{"OutputUnderAFile", WritesInput([](WfmSpec&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",
                     "Morvane: Fatal Error - Cannot open in.wfm/out.dat for writing...\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

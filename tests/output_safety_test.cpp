@@ -218,7 +218,14 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFile) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kThreePointsCsv);
     EXPECT_EQ(ModeOf(dir / "out.csv"), 0666u & ~mask);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.csv"}));
+
+    // A name that did not exist gets the same mode.
+    ::umask(mask);
+    RunResult fresh = RunIn(dir, {"in.wfm", "/MCAD", "new.dat"});
+    ::umask(saved);
+    EXPECT_EQ(fresh.exitStatus, 0);
+    EXPECT_EQ(ModeOf(dir / "new.dat"), 0666u & ~mask);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "new.dat", "out.csv"}));
   }
 }
 
@@ -288,6 +295,7 @@ TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {
   RunResult run = RunIn(dir, {"big.wfm", "/CSV", "big.csv"}, options);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "big.wfm"}));
 }
@@ -349,8 +357,9 @@ TEST(OutputSafety, StandardOutputAsOutputPrintsTheTextThenTheSuccessLine) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"});
-  // Fails today: the output is refused with "Cannot open /dev/stdout for writing..." (status 1)
-  // when the standard output is a pipe, as it is here and in every shell pipeline.
+  // The standard output is a pipe here, as in every shell pipeline. Following /dev/stdout through
+  // /proc/self/fd/1 gives the pipe's pseudo-name "pipe:[N]", which is no path: the output would be
+  // refused with "Cannot open /dev/stdout for writing...".
   EXPECT_EQ(run.out, kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitStatus, 0);
@@ -367,8 +376,8 @@ TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
   int status = RunWithStandardOutput(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd);
   ::close(fd);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // Fails today: /dev/stdout is followed to log.txt, which is then replaced by a new file, so the
-  // earlier line and the success line (written to the replaced file) are lost.
+  // Following /dev/stdout to log.txt and replacing that file would lose the earlier line, and the
+  // success line would go to the replaced file.
   EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "log.txt"}));
 }
@@ -542,7 +551,7 @@ void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, con
 }
 
 // A small multi-frame vector file and a small database, each with a valid run of its own.
-std::string DamageFixture(bool database) {
+std::string DamageFixture(bool database, std::int32_t encoding) {
   if (database) {
     WfmSpec spec = Database(5, 4);
     spec.storageType = 5;
@@ -551,6 +560,7 @@ std::string DamageFixture(bool database) {
   }
   WfmSpec spec;
   for (int i = 0; i < 2 * 16; ++i) spec.raw.push_back(i * 37 % 101 - 50);
+  spec.sampleFormat = encoding;
   spec.frames = 2;
   spec.label = "CUT";
   spec.scale = 0.25;
@@ -565,12 +575,14 @@ class OutputSafetyDamagedInput : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
   const auto& [database, formatSwitch] = GetParam();
-  const std::string whole = DamageFixture(database);
+  // 8-bit samples: formatted through a table of their texts as 16-bit ones are, but a small one,
+  // which keeps these hundreds of runs quick.
+  const std::string whole = DamageFixture(database, wfmtest::kInt8);
   const std::size_t headerEnd = wfmtest::HeaderEnd(3);
   std::vector<std::size_t> cuts;
   for (std::size_t at = 0; at <= headerEnd; ++at) cuts.push_back(at);
   // Inside the first sample or cell, on and beside boundaries, into the second frame or column.
-  for (std::size_t past : {1, 2, 3, 7, 8, 9, 31, 33, 40, 63}) cuts.push_back(headerEnd + past);
+  for (std::size_t past : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31}) cuts.push_back(headerEnd + past);
   cuts.push_back(whole.size() - 1);
   TempDir dir;
   for (std::size_t at : cuts) {
@@ -583,7 +595,7 @@ TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
 
 TEST_P(OutputSafetyDamagedInput, CorruptedBytes) {
   const auto& [database, formatSwitch] = GetParam();
-  const std::string whole = DamageFixture(database);
+  const std::string whole = DamageFixture(database, wfmtest::kInt16);
   std::mt19937 random(20240611u);
   std::uniform_int_distribution<std::size_t> headerByte(0, wfmtest::HeaderEnd(3) - 1);
   std::uniform_int_distribution<std::size_t> anyByte(0, whole.size() - 1);
