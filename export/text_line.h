@@ -66,7 +66,8 @@ class TextLine {
   void Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
     std::size_t grown = capacity_ * 2 > capacity ? capacity_ * 2 : capacity;
-    auto bigger = std::make_unique<char[]>(grown);
+    // Not zeroed: pages that a worst-case reservation never reaches cost no memory.
+    std::unique_ptr<char[]> bigger(new char[grown]);
     if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = grown;

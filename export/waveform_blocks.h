@@ -17,6 +17,7 @@
 
 struct LineBlock {
   std::int64_t firstLine = 0;  // index of the block's first line in the whole output
+  std::int32_t firstPoint = 0;
   std::int32_t count = 0;
   std::vector<double> times;
   std::vector<double> values;       // filled unless the raw samples are read
@@ -31,7 +32,18 @@ template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const WaveformRange& range,
                                 const ExportTuning& tuning, bool withTimes, QuenWfm* rawSource,
                                 FormatLines&& format) {
+  // Over our own file the times are computed on the formatting threads; any other waveform is
+  // asked for each time here.
+  const bool timesOnWorkers = withTimes && dynamic_cast<QuenWfm*>(&waveform) != nullptr;
+  const double interval = timesOnWorkers ? waveform.GetSampleInterval() : 0.0;
+  const std::int32_t triggerPoint = timesOnWorkers ? waveform.GetTriggerPoint() : 0;
   OrderedPipeline<LineBlock> pipeline(tuning.threads, [&](LineBlock& block, unsigned worker) {
+    if (timesOnWorkers) {
+      block.times.resize(static_cast<std::size_t>(block.count));
+      for (std::int32_t j = 0; j < block.count; ++j) {
+        block.times[j] = QuenWfm::SampleTimeOf(interval, triggerPoint, block.firstPoint + j);
+      }
+    }
     block.text.Clear();
     format(block, worker);
   });
@@ -43,6 +55,7 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
       const auto count = static_cast<std::int32_t>(std::min(blockPoints, range.lastIndex - start + 1));
       LineBlock& block = pipeline.NextSlot(write);
       block.firstLine = line;
+      block.firstPoint = static_cast<std::int32_t>(start);
       block.count = count;
       if (rawSource != nullptr) {
         block.raw.resize(static_cast<std::size_t>(count));
@@ -53,7 +66,7 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
         waveform.ReadFrameSamples(block.values.data(), static_cast<std::int32_t>(frame),
                                   static_cast<std::int32_t>(start), count);
       }
-      if (withTimes) {
+      if (withTimes && !timesOnWorkers) {
         block.times.resize(static_cast<std::size_t>(count));
         for (std::int32_t j = 0; j < count; ++j) {
           block.times[j] = waveform.GetSampleTime(static_cast<std::int32_t>(start + j));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -281,6 +282,55 @@ INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt, ::testing::Values(
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
+
+// The signal lands at the moment the temporary file appears, while the run is still setting it up.
+// That moment is narrow, so many runs are made; a run that puts the file in place first is fine too.
+//
+// Fails today, in roughly one run of every two to six: the temporary file is made (mkostemp) before
+// the interrupt handler is told about it (interrupt_cleanup::Arm), and a signal in between leaves
+// ".morvane-XXXXXX" behind.
+TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
+  TempDir dir;
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt8;
+  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 1'000'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
+  WriteFileBytes(dir / "big.csv", kPrevious);
+
+  std::string argv0 = MORVANE_BINARY, input = "big.wfm", formatSwitch = "/CSV", output = "big.csv";
+  char* argv[] = {argv0.data(), input.data(), formatSwitch.data(), output.data(), nullptr};
+  int leftBehind = 0, tries = 40;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int devNull = ::open("/dev/null", O_RDWR);
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 1);
+      ::dup2(devNull, 2);
+      if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv);
+      ::_exit(127);
+    }
+    // The run creates nothing in the directory but its temporary file.
+    char events[4096];
+    const bool created = ::read(watch, events, sizeof events) > 0;
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(watch);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    ASSERT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
+    for (const std::string& name : TemporaryFiles(dir)) {
+      ++leftBehind;
+      ::unlink((dir / name).c_str());
+    }
+  }
+  EXPECT_EQ(leftBehind, 0) << "temporary files left by " << leftBehind << " of " << tries << " interrupted runs";
+}
 
 // The same through the test harness's timer, which reports the status as 128 + signal.
 TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {

@@ -113,9 +113,7 @@ double QuenWfm::GetVerticalValue(std::int32_t row) {
 }
 
 double QuenWfm::GetSampleTime(std::int32_t index) {
-  // 64-bit difference: exact for every pair of int32 values.
-  std::int64_t fromTrigger = static_cast<std::int64_t>(index) - GetTriggerPoint();
-  return GetSampleInterval() * static_cast<double>(fromTrigger);
+  return SampleTimeOf(GetSampleInterval(), GetTriggerPoint(), index);
 }
 
 std::int64_t QuenWfm::DataBase() const {

@@ -42,6 +42,13 @@ class QuenWfm : public QuenWfmBase {
   // The vector encoding, or nullptr when the samples cannot be converted.
   const SampleEncoding* Encoding() const;
 
+  // The time of a point from the interval and the trigger point, as GetSampleTime computes it; a
+  // pure function, so it may run on any thread.
+  static double SampleTimeOf(double interval, std::int32_t triggerPoint, std::int32_t index) {
+    // 64-bit difference: exact for every pair of int32 values.
+    return interval * static_cast<double>(static_cast<std::int64_t>(index) - triggerPoint);
+  }
+
   // Samples of 8 and 16 bits take few distinct values, so a writer can format each once: these read
   // them unscaled. A sample the file does not deliver is kMissingRawSample.
   static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
