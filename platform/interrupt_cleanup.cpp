@@ -1,5 +1,6 @@
 #include "platform/interrupt_cleanup.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,7 +28,23 @@ void Install(int signalNumber) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+sigset_t HandledSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  sigset_t held = HandledSignals();
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void InstallHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);

@@ -95,6 +95,7 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error) {
   targetPath_ = ResolveLinks(targetName);
 
   std::string pattern = DirectoryOf(targetPath_) + "/.morvane-XXXXXX";
+  interrupt_cleanup::SignalsHeld held;  // from creation to arming, an interruption must wait
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno);
   if (::fchmod(fd, PlainCreateMode()) != 0) {
@@ -134,8 +135,10 @@ std::string ReplacementFile::GetFilePath() const {
 
 void ReplacementFile::RemoveTemporary() {
   if (temporaryPath_.empty()) return;
-  interrupt_cleanup::Disarm();
   std::string path = std::move(temporaryPath_);
   temporaryPath_.clear();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw CFileException::FromErrno(errno, path);
+  // Removed before it is disarmed: an interruption in between finds nothing left to remove.
+  int failed = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
+  interrupt_cleanup::Disarm();
+  if (failed != 0) throw CFileException::FromErrno(failed, path);
 }
