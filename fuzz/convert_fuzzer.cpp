@@ -13,6 +13,7 @@
 // Besides the sanitizers, every run checks the dispatcher's contract: a failed conversion discards
 // its output, a successful one does not, and a write that raised never ends in success. A tuning
 // other than the default must give the result and text of the default tuning.
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,8 +43,9 @@ constexpr std::uint8_t kRequestBytesFollow = 0x04;
 constexpr std::uint8_t kCompareBufferedInput = 0x08;
 constexpr std::size_t kRequestBytes = 7;
 
+// Reported through the sanitizer's channel: libFuzzer runs with the program's stderr closed.
 [[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "convert_fuzzer: %s\n", what);
+  __sanitizer_report_error_summary(("convert_fuzzer: " + std::string(what)).c_str());
   std::abort();
 }
 
