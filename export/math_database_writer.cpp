@@ -1,5 +1,7 @@
 // "/MCAD" and "/MLAB" for waveform databases: a bare matrix of hit counts. Six header values go to a
 // separate header file, into the first column of the output itself, or nowhere.
+#include <algorithm>
+
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -61,9 +63,20 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
     return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
                                     includeHeader);
   };
+  // Lines without counts past the header values write nothing at all: billions of them must not
+  // take their time in turn.
+  const bool headerCellsInOutput = includeHeader != 0 && headerFile == &outputFile;
+  const std::int64_t firstSilentLine =
+      traversal.CellsPerLine() > 0 || headerCellsInOutput ? lines
+      : includeHeader != 0 && headerFile != nullptr       ? std::min(lines, kHeaderValues)
+                                                          : 0;
   TextLine buffer;
   std::int64_t lineIndex = 0;
   for (; lineIndex < lines; ++lineIndex) {
+    if (lineIndex == firstSilentLine) {
+      lineIndex = lines;
+      break;
+    }
     if (!writeHeaderValue(lineIndex)) return false;
     try {
       buffer.Clear();

@@ -61,7 +61,7 @@ bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
       return false;
     }
   }
-  ValueColumn values(waveform, tuning, outputFile.LineEnd());
+  ValueColumn values(waveform, range, tuning, outputFile.LineEnd());
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
     WriteWaveformLines(outputFile, waveform, range, tuning, false, values.RawSource(), formatLines);

@@ -68,8 +68,11 @@ class SampleTextTable {
   std::vector<char> texts_;
 };
 
-// The waveform's raw samples when a table of their texts can replace formatting, else nullptr.
-inline QuenWfm* SmallIntegerSampleSource(QuenWfmBase& waveform, bool allowed) {
+// The waveform's raw samples when a table of their texts pays for itself, else nullptr: an 8-bit
+// table always does; a 16-bit one, 65536 texts, only when at least as many points are exported.
+inline QuenWfm* SmallIntegerSampleSource(QuenWfmBase& waveform, bool allowed, std::int64_t exportedPoints) {
   auto* file = allowed ? dynamic_cast<QuenWfm*>(&waveform) : nullptr;
-  return file != nullptr && file->HasSmallIntegerSamples() ? file : nullptr;
+  if (file == nullptr || !file->HasSmallIntegerSamples()) return nullptr;
+  const bool eightBits = file->Encoding()->type == SampleEncoding::Type::int8;
+  return eightBits || exportedPoints >= 65536 ? file : nullptr;
 }

@@ -93,13 +93,17 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
     FormatDatabaseHeaderCell(orientation, lineIndex, buffer, waveform, separator, columns.firstIndex,
                              columns.lastIndex, rowCount, includeHeader);
   };
+  // Without header cells, lines without counts write nothing: billions of them must not take their
+  // time in turn.
+  const bool silentLines = includeHeader == 0 && traversal.CellsPerLine() == 0;
   try {
-    for (std::int64_t line = 0; line < lines; ++line) {
+    for (std::int64_t line = 0; line < lines && !silentLines; ++line) {
       startLine();
       traversal.WriteLine(line, waveform, separator, buffer, outputFile);
       if (NotifyProgress(traversal.FractionDoneAfter(line)) != 0) return false;
       ++lineIndex;
     }
+    if (silentLines) lineIndex = lines;
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       startLine();
       buffer.Text(GetLineTerminator());

@@ -90,7 +90,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
   const std::string lineEnd(outputFile.LineEnd());
-  ValueColumn values(waveform, tuning, lineEnd);
+  ValueColumn values(waveform, range, tuning, lineEnd);
 
   std::size_t longestGroup = 0;
   for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());

@@ -18,8 +18,9 @@
 
 class ValueColumn {
  public:
-  ValueColumn(QuenWfmBase& waveform, const ExportTuning& tuning, std::string_view lineEnd)
-      : rawSource_(SmallIntegerSampleSource(waveform, tuning.cacheValueTexts)),
+  ValueColumn(QuenWfmBase& waveform, const WaveformRange& range, const ExportTuning& tuning, std::string_view lineEnd)
+      : rawSource_(SmallIntegerSampleSource(waveform, tuning.cacheValueTexts,
+                                            range.PointCount() * range.ExportedFrames())),
         caches_(MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && rawSource_ == nullptr)),
         lineEnd_(lineEnd) {
     if (rawSource_ != nullptr) table_.emplace(*rawSource_, kWidth, kPrecision, lineEnd_);

@@ -34,7 +34,8 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
                                 FormatLines&& format) {
   // Over our own file the times are computed on the formatting threads; any other waveform is
   // asked for each time here.
-  const bool timesOnWorkers = withTimes && dynamic_cast<QuenWfm*>(&waveform) != nullptr;
+  QuenWfm* const file = dynamic_cast<QuenWfm*>(&waveform);
+  const bool timesOnWorkers = withTimes && file != nullptr;
   const double interval = timesOnWorkers ? waveform.GetSampleInterval() : 0.0;
   const std::int32_t triggerPoint = timesOnWorkers ? waveform.GetTriggerPoint() : 0;
   OrderedPipeline<LineBlock> pipeline(tuning.threads, [&](LineBlock& block, unsigned worker) {
@@ -57,14 +58,19 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
       block.firstLine = line;
       block.firstPoint = static_cast<std::int32_t>(start);
       block.count = count;
+      const auto frameIndex = static_cast<std::int32_t>(frame);
+      const auto firstIndex = static_cast<std::int32_t>(range.firstIndex);
       if (rawSource != nullptr) {
         block.raw.resize(static_cast<std::size_t>(count));
-        rawSource->ReadFrameRawSamples(block.raw.data(), static_cast<std::int32_t>(frame),
-                                       static_cast<std::int32_t>(start), count);
+        rawSource->ReadFrameRawSamplesOfRun(block.raw.data(), frameIndex, firstIndex, start - firstIndex, count);
       } else {
         block.values.assign(static_cast<std::size_t>(count), 0.0);
-        waveform.ReadFrameSamples(block.values.data(), static_cast<std::int32_t>(frame),
-                                  static_cast<std::int32_t>(start), count);
+        if (file != nullptr) {
+          // Our own file places every block as one read of the whole range would.
+          file->ReadFrameSamplesOfRun(block.values.data(), frameIndex, firstIndex, start - firstIndex, count);
+        } else {
+          waveform.ReadFrameSamples(block.values.data(), frameIndex, static_cast<std::int32_t>(start), count);
+        }
       }
       if (withTimes && !timesOnWorkers) {
         block.times.resize(static_cast<std::size_t>(count));

@@ -78,7 +78,7 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
   WfmSpec spec;
   spec.sampleFormat = wfmtest::kInt16;
   spec.frames = 5;
-  spec.raw = RandomRaw(wfmtest::kInt16, 5 * 3001, random);
+  spec.raw = RandomRaw(wfmtest::kInt16, 5 * 14001, random);  // enough points for the table of texts
   spec.raw[17] = 0;
   spec.scale = 0.00390625;
   spec.offset = -0.1;
@@ -94,7 +94,7 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
   };
   for (Layout layout : {Layout::spreadsheet, Layout::math}) {
     // All frames, a range that cuts blocks in odd places, and a single point.
-    for (auto [first, last, lastFrame] : {std::tuple{1, 0, 0}, std::tuple{13, 2500, 4}, std::tuple{3001, 0, 2}}) {
+    for (auto [first, last, lastFrame] : {std::tuple{1, 0, 0}, std::tuple{13, 2500, 4}, std::tuple{14001, 0, 2}}) {
       const std::string plain = Convert(input, layout, Plain(), dir, first, last, lastFrame);
       for (const ExportTuning& tuning : tunings) {
         EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, lastFrame), plain)
@@ -112,7 +112,7 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
                                 wfmtest::kFloat64}) {
     WfmSpec spec;
     spec.sampleFormat = encoding;
-    spec.raw = RandomRaw(encoding, 40000, random);
+    spec.raw = RandomRaw(encoding, 70000, random);  // enough points for the table of texts
     spec.raw[0] = 0;
     spec.scale = 1.0 / 3.0;
     spec.offset = 0.25;
@@ -132,5 +132,25 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
       expected.append(buffer, end).append("\r\n");
     }
     EXPECT_EQ(text, expected) << "encoding " << encoding;
+  }
+}
+
+// A header whose point width differs from the sample width: the first point lies by the one, the
+// following points by the other, as one read of the whole range gives them, whatever the blocks.
+TEST(FastPaths, BlocksReadAsOneReadWouldWhenThePointWidthDiffersFromTheSampleWidth) {
+  TempDir dir;
+  for (std::int32_t encoding : {wfmtest::kInt32, wfmtest::kInt16}) {
+    WfmSpec spec;
+    spec.sampleFormat = encoding;
+    for (int i = 0; i < 5000; ++i) spec.raw.push_back(i % 1000);
+    spec.bytesPerPoint = static_cast<std::int8_t>(encoding == wfmtest::kInt32 ? 2 : 4);
+    const std::string input = dir / "width.wfm";
+    wfmtest::WriteWfm(input, spec);
+    for (Layout layout : {Layout::spreadsheet, Layout::math}) {
+      const std::string plain = Convert(input, layout, Plain(), dir, 3, 0);
+      for (const ExportTuning& tuning : {ExportTuning{1, 7, true}, ExportTuning{4, 1000, false}}) {
+        EXPECT_EQ(Convert(input, layout, tuning, dir, 3, 0), plain) << "encoding " << encoding;
+      }
+    }
   }
 }

@@ -163,9 +163,16 @@ bool QuenWfm::HasSmallIntegerSamples() const {
          (encoding->type == SampleEncoding::Type::int8 || encoding->type == SampleEncoding::Type::int16);
 }
 
-void QuenWfm::ReadFrameRawSamples(std::int32_t* raw, std::int32_t frame, std::int32_t start, std::int32_t count) {
+std::int64_t QuenWfm::RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const {
+  const SampleEncoding* encoding = Encoding();
+  const int width = encoding != nullptr ? encoding->width : 0;
+  return Saturate(static_cast<__int128>(PointPosition(frame, first)) + static_cast<__int128>(skip) * width);
+}
+
+void QuenWfm::ReadFrameRawSamplesOfRun(std::int32_t* raw, std::int32_t frame, std::int32_t first, std::int64_t skip,
+                                       std::int32_t count) {
   if (!HasSmallIntegerSamples() || count <= 0) return;
-  file_->Seek(PointPosition(frame, start), CFile::begin);
+  file_->Seek(RunPosition(frame, first, skip), CFile::begin);
   const SampleEncoding& encoding = *Encoding();
   const std::size_t total = static_cast<std::size_t>(count);
   std::size_t done = ReadChunks(encoding, total, [&](const unsigned char* bytes, std::size_t n, std::size_t at) {
@@ -198,8 +205,13 @@ double QuenWfm::ReadSamples(std::int32_t start, std::int32_t count, double* valu
 }
 
 void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) {
+  ReadFrameSamplesOfRun(values, frame, start, 0, count);
+}
+
+void QuenWfm::ReadFrameSamplesOfRun(double* values, std::int32_t frame, std::int32_t first, std::int64_t skip,
+                                    std::int32_t count) {
   if (!IsVectorData()) return;
-  file_->Seek(PointPosition(frame, start), CFile::begin);
+  file_->Seek(RunPosition(frame, first, skip), CFile::begin);
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr || count <= 0) return;
   ReadSampleRun(*encoding, count, false, values);

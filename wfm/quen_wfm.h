@@ -49,11 +49,18 @@ class QuenWfm : public QuenWfmBase {
     return interval * static_cast<double>(static_cast<std::int64_t>(index) - triggerPoint);
   }
 
+  // Part of one read of a frame's points from `first`: the `count` points from the `skip`-th on,
+  // placed as that single read places them (the first point by bytesPerPoint, each following one at
+  // the encoding's width). A writer reads a long run in blocks with exactly the bytes of one read.
+  void ReadFrameSamplesOfRun(double* values, std::int32_t frame, std::int32_t first, std::int64_t skip,
+                             std::int32_t count);
+
   // Samples of 8 and 16 bits take few distinct values, so a writer can format each once: these read
   // them unscaled. A sample the file does not deliver is kMissingRawSample.
   static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
   bool HasSmallIntegerSamples() const;
-  void ReadFrameRawSamples(std::int32_t* raw, std::int32_t frame, std::int32_t start, std::int32_t count);
+  void ReadFrameRawSamplesOfRun(std::int32_t* raw, std::int32_t frame, std::int32_t first, std::int64_t skip,
+                                std::int32_t count);
   // The value ReadFrameSamples gives for a raw sample.
   double ScaledValueOf(std::int32_t raw) const;
 
@@ -63,6 +70,7 @@ class QuenWfm : public QuenWfmBase {
  private:
   std::int64_t DataBase() const;
   std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
+  std::int64_t RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const;
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.
   void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
