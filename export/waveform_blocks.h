@@ -38,7 +38,11 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
   const bool timesOnWorkers = withTimes && file != nullptr;
   const double interval = timesOnWorkers ? waveform.GetSampleInterval() : 0.0;
   const std::int32_t triggerPoint = timesOnWorkers ? waveform.GetTriggerPoint() : 0;
-  OrderedPipeline<LineBlock> pipeline(tuning.threads, [&](LineBlock& block, unsigned worker) {
+  // A short record is no reason to start threads.
+  const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
+  const std::int64_t blocks = (range.PointCount() + blockPoints - 1) / blockPoints * range.ExportedFrames();
+  const auto threads = static_cast<unsigned>(std::clamp<std::int64_t>(blocks, 1, std::max(1u, tuning.threads)));
+  OrderedPipeline<LineBlock> pipeline(threads, [&](LineBlock& block, unsigned worker) {
     if (timesOnWorkers) {
       block.times.resize(static_cast<std::size_t>(block.count));
       for (std::int32_t j = 0; j < block.count; ++j) {
@@ -49,7 +53,6 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
     format(block, worker);
   });
   auto write = [&](LineBlock& block) { block.text.WriteLinesTo(output); };
-  const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
   std::int64_t line = 0;
   for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
     for (std::int64_t start = range.firstIndex; start <= range.lastIndex; start += blockPoints) {

@@ -56,10 +56,8 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
   return RunMorvane(arguments, options);
 }
 
-void WriteSpec(const std::string& path, const WfmSpec& spec) { wfmtest::WriteWfm(path, spec); }
-
-// The vector example of the spreadsheet and math-package layouts: five float64 samples, one of them
-// not a number, trigger at point 2.
+// Five float64 samples, one of them not a number, trigger at point 2: fewer lines than the header
+// block, so the spreadsheet layouts close with header-only lines.
 WfmSpec FivePointWaveform() {
   WfmSpec spec;
   spec.sampleFormat = wfmtest::kFloat64;
@@ -84,7 +82,7 @@ const std::string kFivePointCsv = Lines({
 
 const std::string kFivePointMath = Lines({"      0.0125", "        -0.5", "        1.25", "#N/A", "    3.141593"});
 
-// The database example: 4 columns by 3 rows, trigger at column 2.
+// A database of 4 columns by 3 rows, trigger at column 2: fewer lines than the header block.
 WfmSpec SmallDatabase() {
   WfmSpec spec;
   spec.database = true;
@@ -141,8 +139,8 @@ const std::string kEightPointCsv = Lines({
     R"(,,,      4e-006,        0.75)",
 });
 
-const std::string kEightPointMath = Lines({"        1.75", "       -0.75", "        0.25", "        3.75", "       -2.25",
-                                           "       50.25", "      -49.75", "        0.75"});
+const std::string kEightPointMath = Lines({"        1.75", "       -0.75", "        0.25", "        3.75",
+                                           "       -2.25", "       50.25", "      -49.75", "        0.75"});
 
 std::string ExpectedFor(const std::string& formatSwitch, const std::string& csv, const std::string& math) {
   if (formatSwitch == "/CSV") return csv;
@@ -173,17 +171,15 @@ void ExpectAllFourLayouts(const TempDir& dir, const std::string& csv, const std:
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "mcad.dat", "mlab.dat", "out.csv", "out.txt"}));
 }
 
-}  // namespace
-
 TEST(EndToEnd, FivePointWaveformInEveryLayout) {
   TempDir dir;
-  WriteSpec(dir / "in.wfm", FivePointWaveform());
+  wfmtest::WriteWfm(dir / "in.wfm", FivePointWaveform());
   ExpectAllFourLayouts(dir, kFivePointCsv, kFivePointMath);
 }
 
 TEST(EndToEnd, SmallDatabaseInEveryLayout) {
   TempDir dir;
-  WriteSpec(dir / "in.wfm", SmallDatabase());
+  wfmtest::WriteWfm(dir / "in.wfm", SmallDatabase());
   ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
 }
 
@@ -192,7 +188,7 @@ TEST(EndToEnd, DerivedOutputNamesAreAnnouncedThenUsed) {
     std::string formatSwitch, derived;
   } cases[] = {{"/CSV", "x.csv"}, {"/TXT", "x.txt"}, {"/MCAD", "x.dat"}, {"/MLAB", "x.dat"}};
   TempDir dir;
-  WriteSpec(dir / "x.wfm", FivePointWaveform());
+  wfmtest::WriteWfm(dir / "x.wfm", FivePointWaveform());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formatSwitch);
     RunResult run = RunIn(dir, {"x.wfm", c.formatSwitch});
@@ -221,7 +217,8 @@ TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
       R"(,,,      3e-006,#N/A)",
       R"(,,,      4e-006,#N/A)",
   });
-  const std::string math = Lines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
+  const std::string math =
+      Lines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
   ExpectAllFourLayouts(dir, csv, math);
 }
 
@@ -240,7 +237,8 @@ std::string General(double value, int width, int precision) {
 TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
   constexpr std::uint32_t kPoints = 100000;
   const double interval = 2.5e-7, horizontalOffset = -1.25e-5, scale = 0.001, offset = 0.5, ttOffset = 0.5;
-  // -(offset / interval) is a hair above 50 and truncates to it.
+  // -(horizontalOffset / interval) is a hair above 50 and truncates to it. Raw int16 values run
+  // through the whole range, -32768 included, which is no null value here.
   const std::int32_t trigger = 50;
   for (std::int32_t encoding : {wfmtest::kInt16, wfmtest::kFloat32}) {
     SCOPED_TRACE(encoding);
@@ -292,7 +290,8 @@ TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
         std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
         std::size_t lineStart = want.rfind('\n', at == 0 ? 0 : at - 1);
         lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-        return "at byte " + std::to_string(at) + ", expected line: " + want.substr(lineStart, want.find('\n', at) - lineStart) +
+        return "at byte " + std::to_string(at) + ", expected line: " +
+               want.substr(lineStart, want.find('\n', at) - lineStart) +
                "\n got: " + got.substr(lineStart, got.find('\n', lineStart) - lineStart);
       };
       EXPECT_TRUE(gotCsv == csv) << firstDifference(gotCsv, csv);
@@ -322,7 +321,7 @@ TEST_P(EndToEndVectorMatrix, GivesTheSameBytesAsTheLiteralLayout) {
     spec.postchargeBytes = 10;
   }
   TempDir dir;
-  WriteSpec(dir / "in.wfm", spec);
+  wfmtest::WriteWfm(dir / "in.wfm", spec);
   ExpectAllFourLayouts(dir, kEightPointCsv, kEightPointMath);
 }
 
@@ -353,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(1u, 3u)),
     VectorCaseName);
 
-// The database example in every version and byte order, stored row by row (4) and column by column
+// The small database in every version and byte order, stored row by row (4) and column by column
 // (5).
 using DatabaseCase = std::tuple<int, ByteOrder, std::uint32_t>;
 
@@ -366,7 +365,7 @@ TEST_P(EndToEndDatabaseMatrix, GivesTheSameBytesAsTheLiteralLayout) {
   spec.byteOrder = order;
   spec.storageType = storage;
   TempDir dir;
-  WriteSpec(dir / "in.wfm", spec);
+  wfmtest::WriteWfm(dir / "in.wfm", spec);
   ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
 }
 
@@ -409,7 +408,7 @@ std::function<void(const TempDir&)> WritesInput(std::function<void(WfmSpec&)> ad
   return [adjust](const TempDir& dir) {
     WfmSpec spec = EightPointWaveform(wfmtest::kInt16);
     adjust(spec);
-    WriteSpec(dir / "in.wfm", spec);
+    wfmtest::WriteWfm(dir / "in.wfm", spec);
   };
 }
 
@@ -456,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& dir) {
                       WfmSpec spec = SmallDatabase();
                       spec.setType = 1;
-                      WriteSpec(dir / "in.wfm", spec);
+                      wfmtest::WriteWfm(dir / "in.wfm", spec);
                     },
                     {"in.wfm", "/MLAB", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
@@ -464,10 +463,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
         FailureCase{"OutputIsADirectory",
                     [](const TempDir& dir) {
-                      WriteSpec(dir / "in.wfm", EightPointWaveform(wfmtest::kInt16));
+                      wfmtest::WriteWfm(dir / "in.wfm", EightPointWaveform(wfmtest::kInt16));
                       ::mkdir((dir / "out.csv").c_str(), 0755);
                     },
                     {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open out.csv for writing...\n"},
         FailureCase{"OutputUnderAFile", WritesInput([](WfmSpec&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",
                     "Morvane: Fatal Error - Cannot open in.wfm/out.dat for writing...\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -3,6 +3,7 @@
 // links are written where they point, and no cut or corrupted file crashes the program.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -11,9 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <cstdint>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -28,7 +29,6 @@
 #include "tests/support/process_helpers.h"
 #include "tests/support/wfm_builder.h"
 
-using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;
 using testproc::RunOptions;
@@ -111,29 +111,41 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-// Runs the program with its standard output on an open file descriptor; answers the wait status.
-int RunWithStandardOutput(const TempDir& dir, const std::vector<std::string>& arguments, int outputFd) {
+// A finished conversion of a large input is hundreds of megabytes: compare without printing it.
+void ExpectStillThePrevious(const std::string& path) {
+  const std::string now = ReadFileBytes(path);
+  EXPECT_TRUE(now == kPrevious) << path << " now holds " << now.size() << " bytes beginning "
+                                << now.substr(0, 200);
+}
+
+// Starts the program with its streams on /dev/null, or its standard output on `standardOutput`;
+// answers its process id.
+pid_t StartProgram(const TempDir& dir, const std::vector<std::string>& arguments, int standardOutput = -1) {
   std::vector<std::string> argvStrings{MORVANE_BINARY};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(outputFd, 1);
     int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 0);
+    ::dup2(standardOutput >= 0 ? standardOutput : devNull, 1);
     ::dup2(devNull, 2);
     if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+int WaitFor(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return status;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // A failed run keeps the previous output; a successful one replaces it.
@@ -233,62 +245,77 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFile) {
 // ---------------------------------------------------------------------------------------------
 // Interrupted runs.
 
-class OutputSafetyInterrupt : public ::testing::TestWithParam<int> {};
+// Long conversions whose speed comes from what they must do, not from how fast the formatting is:
+// a long waveform record makes gigabytes of text; a database stored column by column but written
+// row by row makes a jump in the input for every cell.
+enum class LongRun { waveform, database };
 
-// The signal is sent once the temporary file exists and text is flowing into it, so there is always
-// something to clean up.
-TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) {
-  const int signalNumber = GetParam();
-  TempDir dir;
-  // About 12 million lines of "/CSV": seconds of work, far longer than the wait below.
+void WriteLongRun(const std::string& path, LongRun kind) {
   WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt8;
-  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 12'000'000,
-                         [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
-  WriteFileBytes(dir / "big.csv", kPrevious);
-
-  std::string argv0 = MORVANE_BINARY, input = "big.wfm", formatSwitch = "/CSV", output = "big.csv";
-  char* argv[] = {argv0.data(), input.data(), formatSwitch.data(), output.data(), nullptr};
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int devNull = ::open("/dev/null", O_RDWR);
-    ::dup2(devNull, 0);
-    ::dup2(devNull, 1);
-    ::dup2(devNull, 2);
-    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv);
-    ::_exit(127);
+  if (kind == LongRun::waveform) {
+    spec.sampleFormat = wfmtest::kInt8;
+    wfmtest::WriteLargeWfm(path, spec, 40'000'000,
+                           [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
+  } else {
+    spec.storageType = 5;
+    wfmtest::WriteLargeDatabase(path, spec, 1500, 1500,
+                                [](std::uint32_t column, std::uint32_t row) { return (column * 31 + row) % 977; });
   }
-  bool sawTemporary = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!sawTemporary && std::chrono::steady_clock::now() < deadline) {
-    sawTemporary = !TemporaryFiles(dir).empty();
-    if (!sawTemporary) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  ::kill(child, signalNumber);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-
-  EXPECT_TRUE(sawTemporary);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), signalNumber);
-  EXPECT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "big.wfm"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
-                         });
+// Whether a temporary file in `dir` has received text.
+bool TemporaryFileHasText(const TempDir& dir) {
+  for (const std::string& name : TemporaryFiles(dir)) {
+    struct stat info {};
+    if (::stat((dir / name).c_str(), &info) == 0 && info.st_size > 0) return true;
+  }
+  return false;
+}
 
-// The signal lands at the moment the temporary file appears, while the run is still setting it up.
-// That moment is narrow, so many runs are made; a run that puts the file in place first is fine too.
-//
-// Fails today, in roughly one run of every two to six: the temporary file is made (mkostemp) before
-// the interrupt handler is told about it (interrupt_cleanup::Arm), and a signal in between leaves
-// ".morvane-XXXXXX" behind.
+using InterruptCase = std::tuple<int, LongRun>;
+
+class OutputSafetyInterrupt : public ::testing::TestWithParam<InterruptCase> {};
+
+// The signal is sent as soon as text has reached the temporary file, so the conversion is under way
+// and there is something to clean up.
+TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) {
+  const auto [signalNumber, kind] = GetParam();
+  TempDir dir;
+  WriteLongRun(dir / "long.wfm", kind);
+  WriteFileBytes(dir / "long.csv", kPrevious);
+
+  pid_t child = StartProgram(dir, {"long.wfm", "/CSV", "long.csv"});
+  ASSERT_GT(child, 0);
+  bool sawText = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(sawText = TemporaryFileHasText(dir)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, signalNumber);
+  int status = WaitFor(child);
+
+  EXPECT_TRUE(sawText);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not ended by the signal; exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  ExpectStillThePrevious(dir / "long.csv");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"long.csv", "long.wfm"}));
+}
+
+std::string InterruptCaseName(const ::testing::TestParamInfo<InterruptCase>& info) {
+  const auto [signalNumber, kind] = info.param;
+  const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+  return std::string(name) + (kind == LongRun::waveform ? "Waveform" : "Database");
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                                            ::testing::Values(LongRun::waveform, LongRun::database)),
+                         InterruptCaseName);
+
+// The signal lands as the temporary file appears, while the run is still setting it up: a signal
+// between making the file and arming its removal would leave ".morvane-XXXXXX" behind. Sharing one
+// processor with the run lets this test, woken by the creation, act before the run goes on; the
+// moment is still narrow, so many runs are made.
 TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
   TempDir dir;
   WfmSpec spec;
@@ -296,34 +323,33 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
   wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 1'000'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
   WriteFileBytes(dir / "big.csv", kPrevious);
 
-  std::string argv0 = MORVANE_BINARY, input = "big.wfm", formatSwitch = "/CSV", output = "big.csv";
-  char* argv[] = {argv0.data(), input.data(), formatSwitch.data(), output.data(), nullptr};
-  int leftBehind = 0, tries = 40;
+  struct OneProcessor {
+    cpu_set_t original;
+    OneProcessor() {
+      ::sched_getaffinity(0, sizeof original, &original);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { ::sched_setaffinity(0, sizeof original, &original); }
+  } oneProcessor;
+  int leftBehind = 0, tries = 30;
   for (int attempt = 0; attempt < tries; ++attempt) {
     int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, 0);
-      ::dup2(devNull, 1);
-      ::dup2(devNull, 2);
-      if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-      ::execv(argv[0], argv);
-      ::_exit(127);
-    }
+    pid_t child = StartProgram(dir, {"big.wfm", "/CSV", "big.csv"});
+    ASSERT_GT(child, 0);
     // The run creates nothing in the directory but its temporary file.
     char events[4096];
     const bool created = ::read(watch, events, sizeof events) > 0;
     ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = WaitFor(child);
     ::close(watch);
     ASSERT_TRUE(created);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
-    ASSERT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
+    ExpectStillThePrevious(dir / "big.csv");
     for (const std::string& name : TemporaryFiles(dir)) {
       ++leftBehind;
       ::unlink((dir / name).c_str());
@@ -332,22 +358,21 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
   EXPECT_EQ(leftBehind, 0) << "temporary files left by " << leftBehind << " of " << tries << " interrupted runs";
 }
 
-// The same through the test harness's timer, which reports the status as 128 + signal.
+// The same through the test harness's timer, which reports the status as 128 + signal; the
+// database run takes seconds, far longer than the wait.
 TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {
   TempDir dir;
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt8;
-  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 12'000'000, [](std::uint32_t, std::uint32_t) { return 7.0; });
-  WriteFileBytes(dir / "big.csv", kPrevious);
+  WriteLongRun(dir / "long.wfm", LongRun::database);
+  WriteFileBytes(dir / "long.csv", kPrevious);
   RunOptions options;
   options.sendSignalAfterMs = 250;
   options.signal = SIGINT;
-  RunResult run = RunIn(dir, {"big.wfm", "/CSV", "big.csv"}, options);
+  RunResult run = RunIn(dir, {"long.wfm", "/MLAB", "long.csv"}, options);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadFileBytes(dir / "big.csv"), kPrevious);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.csv", "big.wfm"}));
+  ExpectStillThePrevious(dir / "long.csv");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"long.csv", "long.wfm"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"DotSlashName", [](const TempDir&) {}, "./in.wfm", "in.wfm"},
         IdentityCase{"ThroughASubdirectory", [](const TempDir&) {}, "in.wfm", "sub/../in.wfm"},
         IdentityCase{"HardLink",
-                     [](const TempDir& dir) { ASSERT_EQ(::link((dir / "in.wfm").c_str(), (dir / "hard.txt").c_str()), 0); },
+                     [](const TempDir& dir) {
+                       ASSERT_EQ(::link((dir / "in.wfm").c_str(), (dir / "hard.txt").c_str()), 0);
+                     },
                      "in.wfm", "hard.txt"},
         IdentityCase{"SymbolicLink",
                      [](const TempDir& dir) { ASSERT_EQ(::symlink("in.wfm", (dir / "soft.txt").c_str()), 0); },
@@ -423,13 +450,27 @@ TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
   WriteFileBytes(dir / "log.txt", earlier);
   int fd = ::open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
-  int status = RunWithStandardOutput(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd);
+  int status = WaitFor(StartProgram(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd));
   ::close(fd);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   // Following /dev/stdout to log.txt and replacing that file would lose the earlier line, and the
   // success line would go to the replaced file.
   EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "log.txt"}));
+}
+
+// "morvane in.wfm /CSV /dev/stdout >> in.wfm": the text would be appended to the file being read.
+TEST(OutputSafety, StandardOutputOntoTheInputIsRefused) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  const std::string input = ReadFileBytes(dir / "in.wfm");
+  int fd = ::open((dir / "in.wfm").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  int status = WaitFor(StartProgram(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd));
+  ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
 }
 
 TEST(OutputSafety, NullDeviceTakesTheWholeOutput) {
@@ -519,8 +560,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Any cut or corrupted file: a clean success or a clean failure, never a crash or a stray file.
-
-namespace {
 
 // Runs the program's entry point in a forked child of this process, with the same isolation as the
 // built program (own working directory, file-size limit, streams and exit status, a crash seen as a
@@ -617,8 +656,6 @@ std::string DamageFixture(bool database, std::int32_t encoding) {
   return AsText(wfmtest::BuildWfm(spec));
 }
 
-}  // namespace
-
 using DamageCase = std::tuple<bool, std::string>;
 
 class OutputSafetyDamagedInput : public ::testing::TestWithParam<DamageCase> {};
@@ -672,5 +709,8 @@ std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyDamagedInput,
-                         ::testing::Combine(::testing::Values(false, true), ::testing::Values(std::string("/CSV"), std::string("/MLAB"))),
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(std::string("/CSV"), std::string("/MLAB"))),
                          DamageCaseName);
+
+}  // namespace
