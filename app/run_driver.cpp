@@ -27,6 +27,21 @@ void PrintCannotWrite(const std::string& outputName) {
 
 }  // namespace
 
+ConversionRequest CommandLineRequest(std::int32_t format, CStdioFile& outputFile, QuenWfmBase& waveform) {
+  ConversionRequest request;
+  request.format = format;
+  request.outputFile = &outputFile;
+  request.waveform = &waveform;
+  request.firstPoint = 1;
+  request.lastPoint = waveform.GetRecordLength();
+  request.orientation = 1;
+  request.includeHeader = 1;
+  request.headerFile = nullptr;
+  request.firstFrame = 1;
+  request.lastFrame = 1;
+  return request;
+}
+
 int RunConversion(const std::string& inputName, const std::string& outputName, std::int32_t format) {
   interrupt_cleanup::InstallHandlers();
 
@@ -58,18 +73,7 @@ int RunConversion(const std::string& inputName, const std::string& outputName, s
     return 1;
   }
 
-  ConversionRequest request;
-  request.format = format;
-  request.outputFile = &outputFile;
-  request.waveform = &waveform;
-  request.firstPoint = 1;
-  request.lastPoint = waveform.GetRecordLength();
-  request.orientation = 1;
-  request.includeHeader = 1;
-  request.headerFile = nullptr;
-  request.firstFrame = 1;
-  request.lastFrame = 1;
-  int result = ConvertWaveform(request, ExportTuning::ForThisMachine());
+  int result = ConvertWaveform(CommandLineRequest(format, outputFile, waveform), ExportTuning::ForThisMachine());
 
   inputFile.Abort();
   if (result == 0) {

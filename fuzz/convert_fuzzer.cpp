@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/input_check.h"
+#include "app/run_driver.h"
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
 #include "export/export_tuning.h"
@@ -204,18 +205,7 @@ Outcome Convert(CFile& input, std::int32_t format, const std::optional<RequestBy
   CappedOutput output("output.txt");
   CappedOutput separateHeader("header.txt");
 
-  // The request the run makes.
-  ConversionRequest request;
-  request.format = format;
-  request.outputFile = &output;
-  request.waveform = &waveform;
-  request.firstPoint = 1;
-  request.lastPoint = waveform.GetRecordLength();
-  request.orientation = 1;
-  request.includeHeader = 1;
-  request.headerFile = nullptr;
-  request.firstFrame = 1;
-  request.lastFrame = 1;
+  ConversionRequest request = CommandLineRequest(format, output, waveform);
 
   if (bytes) {
     const std::int64_t points = waveform.GetRecordLength();
