@@ -64,7 +64,7 @@ bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
   ValueColumn values(waveform, range, tuning, outputFile.LineEnd());
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
-    WriteWaveformLines(outputFile, waveform, range, tuning, false, values.RawSource(), formatLines);
+    WriteWaveformLines(outputFile, waveform, range, tuning, false, values.UsesRawSamples(), formatLines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

@@ -4,11 +4,13 @@
 // same doubles.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/number_format.h"
@@ -16,56 +18,69 @@
 
 class SampleTextTable {
  public:
-  // Every entry, and the missing sample's, is at most this long, so a copy can be of fixed size.
-  static constexpr std::size_t kMaxEntry = 32;
+  // Every entry, the missing sample's included, fits a slot of this size, so a copy is of fixed size.
+  static constexpr std::size_t kMaxEntry = 31;
 
-  // "%<width>.<precision>g" of each value, "#N/A" where it is not a number, then the suffix.
-  SampleTextTable(const QuenWfm& waveform, int width, int precision, std::string_view suffix) {
+  // "%<width>.<precision>g" of each value, "#N/A" where it is not a number, then the suffix; the
+  // entries are formatted on up to `threads` threads.
+  SampleTextTable(const QuenWfm& waveform, int width, int precision, std::string_view suffix, unsigned threads) {
     const bool eightBits = waveform.Encoding()->type == SampleEncoding::Type::int8;
     minRaw_ = eightBits ? -128 : -32768;
-    const std::int32_t maxRaw = eightBits ? 127 : 32767;
-    starts_.reserve(static_cast<std::size_t>(maxRaw - minRaw_ + 2));
-    auto add = [&](std::string_view text) {
-      starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-      texts_.insert(texts_.end(), text.begin(), text.end());
-      texts_.insert(texts_.end(), suffix.begin(), suffix.end());
+    const std::int32_t values = eightBits ? 256 : 65536;
+    slots_.resize(static_cast<std::size_t>(values) + 1);
+    Fill(slots_.back(), kNotAvailable, suffix);  // the missing sample, last
+    auto formatRange = [&](std::int32_t begin, std::int32_t end) {
+      char buffer[64];
+      for (std::int32_t i = begin; i < end; ++i) {
+        double value = waveform.ScaledValueOf(minRaw_ + i);
+        Fill(slots_[static_cast<std::size_t>(i)],
+             std::isnan(value) ? kNotAvailable
+                               : std::string_view(buffer, numfmt::FormatGeneral(buffer, value, width, precision)),
+             suffix);
+      }
     };
-    char buffer[64];
-    for (std::int32_t raw = minRaw_; raw <= maxRaw; ++raw) {
-      double value = waveform.ScaledValueOf(raw);
-      add(std::isnan(value) ? kNotAvailable
-                            : std::string_view(buffer, numfmt::FormatGeneral(buffer, value, width, precision)));
+    const std::int32_t parts = eightBits ? 1 : static_cast<std::int32_t>(std::clamp(threads, 1u, 16u));
+    std::vector<std::thread> helpers;
+    for (std::int32_t part = 1; part < parts; ++part) {
+      helpers.emplace_back(formatRange, values * part / parts, values * (part + 1) / parts);
     }
-    add(kNotAvailable);  // the missing sample, last
-    starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    texts_.resize(texts_.size() + kMaxEntry);  // fixed-size copies may read past the last entry
-    for (std::size_t i = 0; i + 1 < starts_.size(); ++i) {
-      if (starts_[i + 1] - starts_[i] > kMaxEntry) throw std::length_error("sample text too long");
-    }
+    formatRange(0, values / parts);
+    for (std::thread& helper : helpers) helper.join();
   }
 
   std::string_view TextOf(std::int32_t raw) const {
-    std::size_t index = IndexOf(raw);
-    return {texts_.data() + starts_[index], starts_[index + 1] - starts_[index]};
+    const Slot& slot = slots_[IndexOf(raw)];
+    return {slot.text, slot.length};
   }
 
   // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
   // end.
   char* CopyText(char* out, std::int32_t raw) const {
-    std::size_t index = IndexOf(raw);
-    std::memcpy(out, texts_.data() + starts_[index], kMaxEntry);
-    return out + (starts_[index + 1] - starts_[index]);
+    const Slot& slot = slots_[IndexOf(raw)];
+    std::memcpy(out, slot.text, kMaxEntry);
+    return out + slot.length;
   }
 
  private:
+  struct Slot {
+    char text[kMaxEntry];
+    std::uint8_t length;
+  };
+
+  static void Fill(Slot& slot, std::string_view text, std::string_view suffix) {
+    if (text.size() + suffix.size() > kMaxEntry) throw std::length_error("sample text too long");
+    std::memcpy(slot.text, text.data(), text.size());
+    std::memcpy(slot.text + text.size(), suffix.data(), suffix.size());
+    slot.length = static_cast<std::uint8_t>(text.size() + suffix.size());
+  }
+
   std::size_t IndexOf(std::int32_t raw) const {
-    return raw == QuenWfm::kMissingRawSample ? starts_.size() - 2 : static_cast<std::size_t>(raw - minRaw_);
+    return raw == QuenWfm::kMissingRawSample ? slots_.size() - 1 : static_cast<std::size_t>(raw - minRaw_);
   }
 
   static constexpr std::string_view kNotAvailable = "#N/A";
   std::int32_t minRaw_ = 0;
-  std::vector<std::uint32_t> starts_;
-  std::vector<char> texts_;
+  std::vector<Slot> slots_;
 };
 
 // The waveform's raw samples when a table of their texts pays for itself, else nullptr: an 8-bit

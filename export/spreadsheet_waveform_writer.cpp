@@ -112,7 +112,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
   };
   try {
     std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0,
-                                                   values.RawSource(), formatLines);
+                                                   values.UsesRawSamples(), formatLines);
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;

@@ -23,11 +23,11 @@ class ValueColumn {
                                             range.PointCount() * range.ExportedFrames())),
         caches_(MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && rawSource_ == nullptr)),
         lineEnd_(lineEnd) {
-    if (rawSource_ != nullptr) table_.emplace(*rawSource_, kWidth, kPrecision, lineEnd_);
+    if (rawSource_ != nullptr) table_.emplace(*rawSource_, kWidth, kPrecision, lineEnd_, tuning.threads);
   }
 
-  // Where WriteWaveformLines reads raw samples from, or nullptr for scaled values.
-  QuenWfm* RawSource() const { return rawSource_; }
+  // Whether the blocks are to carry raw samples rather than scaled values.
+  bool UsesRawSamples() const { return rawSource_ != nullptr; }
 
   // Room that one value and its line end may take.
   std::size_t MaxCellBytes() const {

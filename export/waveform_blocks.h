@@ -20,21 +20,26 @@ struct LineBlock {
   std::int32_t firstPoint = 0;
   std::int32_t count = 0;
   std::vector<double> times;
-  std::vector<double> values;       // filled unless the raw samples are read
-  std::vector<std::int32_t> raw;    // filled when they are
+  std::vector<unsigned char> bytes;  // the stored samples, when they are decoded on a worker
+  std::size_t delivered = 0;         // whole samples among them
+  std::vector<double> values;        // filled unless the raw samples are used
+  std::vector<std::int32_t> raw;     // filled when they are
   TextLine text;  // the formatted lines, with the output file's own line ends
 };
 
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
-// block.text. With a rawSource the blocks carry raw samples instead of values. Values that the
-// waveform does not fill are 0. Answers the number of lines written.
+// block.text. With rawSamples (8- and 16-bit samples of our own file) the blocks carry raw samples
+// instead of values. Values that the waveform does not fill are 0. Answers the number of lines
+// written.
 template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const WaveformRange& range,
-                                const ExportTuning& tuning, bool withTimes, QuenWfm* rawSource,
+                                const ExportTuning& tuning, bool withTimes, bool rawSamples,
                                 FormatLines&& format) {
-  // Over our own file the times are computed on the formatting threads; any other waveform is
-  // asked for each time here.
   QuenWfm* const file = dynamic_cast<QuenWfm*>(&waveform);
+  // Over our own file this thread only reads: decoding and times are left to the formatting
+  // threads. Any other waveform is asked for each value and time here.
+  const bool decodeOnWorkers = file != nullptr && file->IsVectorData() && file->Encoding() != nullptr;
+  const std::size_t sampleWidth = decodeOnWorkers ? static_cast<std::size_t>(file->Encoding()->width) : 0;
   const bool timesOnWorkers = withTimes && file != nullptr;
   const double interval = timesOnWorkers ? waveform.GetSampleInterval() : 0.0;
   const std::int32_t triggerPoint = timesOnWorkers ? waveform.GetTriggerPoint() : 0;
@@ -43,6 +48,14 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
   const std::int64_t blocks = (range.PointCount() + blockPoints - 1) / blockPoints * range.ExportedFrames();
   const auto threads = static_cast<unsigned>(std::clamp<std::int64_t>(blocks, 1, std::max(1u, tuning.threads)));
   OrderedPipeline<LineBlock> pipeline(threads, [&](LineBlock& block, unsigned worker) {
+    const auto count = static_cast<std::size_t>(block.count);
+    if (decodeOnWorkers && rawSamples) {
+      block.raw.resize(count);
+      file->DecodeRawSamples(block.bytes.data(), block.delivered, count, block.raw.data());
+    } else if (decodeOnWorkers) {
+      block.values.resize(count);
+      file->DecodeValues(block.bytes.data(), block.delivered, count, block.values.data());
+    }
     if (timesOnWorkers) {
       block.times.resize(static_cast<std::size_t>(block.count));
       for (std::int32_t j = 0; j < block.count; ++j) {
@@ -63,17 +76,12 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
       block.count = count;
       const auto frameIndex = static_cast<std::int32_t>(frame);
       const auto firstIndex = static_cast<std::int32_t>(range.firstIndex);
-      if (rawSource != nullptr) {
-        block.raw.resize(static_cast<std::size_t>(count));
-        rawSource->ReadFrameRawSamplesOfRun(block.raw.data(), frameIndex, firstIndex, start - firstIndex, count);
+      if (decodeOnWorkers) {
+        block.bytes.resize(static_cast<std::size_t>(count) * sampleWidth);
+        block.delivered = file->ReadFrameBytesOfRun(block.bytes.data(), frameIndex, firstIndex, start - firstIndex, count);
       } else {
         block.values.assign(static_cast<std::size_t>(count), 0.0);
-        if (file != nullptr) {
-          // Our own file places every block as one read of the whole range would.
-          file->ReadFrameSamplesOfRun(block.values.data(), frameIndex, firstIndex, start - firstIndex, count);
-        } else {
-          waveform.ReadFrameSamples(block.values.data(), frameIndex, static_cast<std::int32_t>(start), count);
-        }
+        waveform.ReadFrameSamples(block.values.data(), frameIndex, static_cast<std::int32_t>(start), count);
       }
       if (withTimes && !timesOnWorkers) {
         block.times.resize(static_cast<std::size_t>(count));

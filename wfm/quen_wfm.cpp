@@ -169,16 +169,40 @@ std::int64_t QuenWfm::RunPosition(std::int64_t frame, std::int64_t first, std::i
   return Saturate(static_cast<__int128>(PointPosition(frame, first)) + static_cast<__int128>(skip) * width);
 }
 
-void QuenWfm::ReadFrameRawSamplesOfRun(std::int32_t* raw, std::int32_t frame, std::int32_t first, std::int64_t skip,
-                                       std::int32_t count) {
-  if (!HasSmallIntegerSamples() || count <= 0) return;
+std::size_t QuenWfm::ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t frame, std::int32_t first,
+                                         std::int64_t skip, std::int32_t count) {
+  const SampleEncoding* encoding = Encoding();
+  if (!IsVectorData() || encoding == nullptr || count <= 0) return 0;
   file_->Seek(RunPosition(frame, first, skip), CFile::begin);
-  const SampleEncoding& encoding = *Encoding();
-  const std::size_t total = static_cast<std::size_t>(count);
-  std::size_t done = ReadChunks(encoding, total, [&](const unsigned char* bytes, std::size_t n, std::size_t at) {
-    DecodeRawIntegers(encoding, bytes, n, swapBytes_, raw + at);
-  });
-  std::fill(raw + done, raw + total, kMissingRawSample);
+  const std::size_t width = static_cast<std::size_t>(encoding->width);
+  const std::size_t total = static_cast<std::size_t>(count) * width;
+  std::size_t done = 0;
+  try {
+    // In pieces, so that a failed read still keeps what came before it.
+    constexpr std::size_t kPiece = 256 * 1024;
+    while (done < total) {
+      std::size_t wanted = std::min(kPiece, total - done);
+      std::size_t got = file_->Read(bytes + done, wanted);
+      done += got;
+      if (got < wanted) break;
+    }
+  } catch (const CFileException&) {
+    // A failed read ends the run of samples like the end of the file does.
+  }
+  return done / width;
+}
+
+void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
+                           double* values) const {
+  DecodeSamples(*Encoding(), bytes, delivered, swapBytes_, header_.explicitDimension1.scale,
+                header_.explicitDimension1.offset, false, values);
+  std::fill(values + delivered, values + count, kNotDelivered);
+}
+
+void QuenWfm::DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
+                               std::int32_t* raw) const {
+  DecodeRawIntegers(*Encoding(), bytes, delivered, swapBytes_, raw);
+  std::fill(raw + delivered, raw + count, kMissingRawSample);
 }
 
 double QuenWfm::ScaledValueOf(std::int32_t raw) const {
@@ -205,13 +229,8 @@ double QuenWfm::ReadSamples(std::int32_t start, std::int32_t count, double* valu
 }
 
 void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) {
-  ReadFrameSamplesOfRun(values, frame, start, 0, count);
-}
-
-void QuenWfm::ReadFrameSamplesOfRun(double* values, std::int32_t frame, std::int32_t first, std::int64_t skip,
-                                    std::int32_t count) {
   if (!IsVectorData()) return;
-  file_->Seek(RunPosition(frame, first, skip), CFile::begin);
+  file_->Seek(PointPosition(frame, start), CFile::begin);
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr || count <= 0) return;
   ReadSampleRun(*encoding, count, false, values);

@@ -49,18 +49,22 @@ class QuenWfm : public QuenWfmBase {
     return interval * static_cast<double>(static_cast<std::int64_t>(index) - triggerPoint);
   }
 
-  // Part of one read of a frame's points from `first`: the `count` points from the `skip`-th on,
-  // placed as that single read places them (the first point by bytesPerPoint, each following one at
-  // the encoding's width). A writer reads a long run in blocks with exactly the bytes of one read.
-  void ReadFrameSamplesOfRun(double* values, std::int32_t frame, std::int32_t first, std::int64_t skip,
-                             std::int32_t count);
+  // Part of one read of a frame's points from `first`: the stored bytes of the `count` points from
+  // the `skip`-th on, placed as that single read places them (the first point by bytesPerPoint,
+  // each following one at the encoding's width), so that a writer reading a long run in blocks gets
+  // exactly the bytes of one read. Answers how many whole samples the file delivered; nothing is
+  // read for data the sample readers do not convert. `bytes` has room for count samples.
+  std::size_t ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t frame, std::int32_t first, std::int64_t skip,
+                                  std::int32_t count);
+  // Decoding of such bytes, on any thread: the scaled values as ReadFrameSamples gives them, or the
+  // raw 8- and 16-bit samples; samples beyond `delivered` are NaN or kMissingRawSample.
+  void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count, double* values) const;
+  void DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
+                        std::int32_t* raw) const;
 
-  // Samples of 8 and 16 bits take few distinct values, so a writer can format each once: these read
-  // them unscaled. A sample the file does not deliver is kMissingRawSample.
+  // Samples of 8 and 16 bits take few distinct values, so a writer can format each once.
   static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
   bool HasSmallIntegerSamples() const;
-  void ReadFrameRawSamplesOfRun(std::int32_t* raw, std::int32_t frame, std::int32_t first, std::int64_t skip,
-                                std::int32_t count);
   // The value ReadFrameSamples gives for a raw sample.
   double ScaledValueOf(std::int32_t raw) const;
 
