@@ -18,33 +18,15 @@ using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::TempDir;
 using testwfm::FakeWaveform;
+using testwfm::WorkedExampleDatabase;
+using testwfm::WorkedExampleWaveform;
 using testwfm::FatalErrorLine;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-FakeWaveform VectorWaveform() {
-  FakeWaveform w;
-  w.SetFrames({{0.0125, -0.5, 1.25, kNaN, 3.14159265}});
-  w.sampleInterval = 0.001;
-  w.horizontalOffset = -0.002;
-  w.triggerTime = 0.00025;
-  w.label = "CH1";
-  w.horizontalUnits = "s";
-  return w;
-}
 
-FakeWaveform DatabaseWaveform() {
-  FakeWaveform w;
-  w.SetCells({{0, 0, 1, 0}, {5, 12, 7, 3}, {0, 2, 0, 0}});
-  w.sampleInterval = 0.00001;
-  w.triggerPoint = 2;
-  w.triggerTime = 0.0000025;
-  w.verticalInterval = 0.25;
-  w.verticalOffset = -0.25;
-  return w;
-}
 
 // Counts every write, both forms, and raises at the chosen one like a full disk.
 class FailingStdioFile : public CStdioFile {
@@ -99,7 +81,7 @@ class Dispatcher : public testing::Test {
 };
 
 TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrLf) {
-  EXPECT_EQ(Converted(VectorWaveform(), kFormatCsv),
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatCsv),
             "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
             "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\r\n"
             "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
@@ -107,7 +89,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
             "\"CH1\",,,       0.002,    3.141593\r\n"
             "\"Horizontial Offset\",      -0.002,s,\r\n"
             ",,,\r\n");
-  EXPECT_EQ(Converted(VectorWaveform(), kFormatTxt),
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatTxt),
             "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\r\n"
             "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\r\n"
             "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\r\n"
@@ -123,7 +105,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
       "Trigger Point,2,\r\n"
       "Trigger Time,    2.5e-006,\r\n"
       "Sample Interval,      1e-005,\r\n";
-  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatCsv),
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatCsv),
             std::string("Total Rows,3,0,0,1,0\r\n"
                         "Top Row ,-0.250000,5,12,7,3\r\n"
                         "Row Increment,0.25,0,2,0,0\r\n") +
@@ -133,14 +115,14 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
                                    "Row Increment\t0.25\t0\t2\t0\t0\r\n") +
                        closing;
   for (std::size_t comma; (comma = tabbed.find(',')) != std::string::npos;) tabbed[comma] = '\t';
-  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatTxt), tabbed);
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatTxt), tabbed);
 }
 
 // The label and the units are texts from the input file and may hold a line break; in text mode
 // it reaches the file as CR LF like every other "\n" the writer writes, also where the writer
 // hands whole blocks of lines to the file in their final form.
 TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
-  FakeWaveform w = VectorWaveform();
+  FakeWaveform w = WorkedExampleWaveform();
   w.label = "A\nB";
   w.horizontalUnits = "s\n";
   EXPECT_EQ(Converted(w, kFormatCsv),
@@ -154,13 +136,13 @@ TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
 }
 
 TEST_F(Dispatcher, MathFormatsGiveByteIdenticalFiles) {
-  const std::string vectorMcad = Converted(VectorWaveform(), kFormatMcad);
+  const std::string vectorMcad = Converted(WorkedExampleWaveform(), kFormatMcad);
   EXPECT_EQ(vectorMcad, "      0.0125\r\n        -0.5\r\n        1.25\r\n#N/A\r\n    3.141593\r\n");
-  EXPECT_EQ(Converted(VectorWaveform(), kFormatMlab), vectorMcad);
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatMlab), vectorMcad);
 
-  const std::string databaseMcad = Converted(DatabaseWaveform(), kFormatMcad);
+  const std::string databaseMcad = Converted(WorkedExampleDatabase(), kFormatMcad);
   EXPECT_EQ(databaseMcad, "0\t0\t1\t0\r\n5\t12\t7\t3\r\n0\t2\t0\t0\r\n");
-  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatMlab), databaseMcad);
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatMlab), databaseMcad);
 }
 
 TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
@@ -169,7 +151,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
   columns.lastPoint = 3;
   columns.orientation = 2;
   columns.includeHeader = 0;
-  EXPECT_EQ(Converted(DatabaseWaveform(), kFormatCsv, columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatCsv, columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
   FakeWaveform frames;
   frames.SetFrames({{1}, {2}, {3}, {4}, {5}});
@@ -182,7 +164,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
 
   // The output file as its own header file, told apart by identity.
   {
-    FakeWaveform w = DatabaseWaveform();
+    FakeWaveform w = WorkedExampleDatabase();
     CStdioFile output;
     Create(output, outputPath);
     ConversionRequest request;
@@ -229,7 +211,7 @@ TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
   for (std::int32_t format : {0, 5, -1}) {
     for (bool database : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
-      FakeWaveform w = database ? DatabaseWaveform() : VectorWaveform();
+      FakeWaveform w = database ? WorkedExampleDatabase() : WorkedExampleWaveform();
       CStdioFile output;
       Create(output, outputPath);
       ConversionRequest request;
@@ -251,7 +233,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
   for (std::int32_t format : {kFormatCsv, kFormatTxt, kFormatMcad, kFormatMlab}) {
     for (bool database : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
-      auto waveform = [&] { return database ? DatabaseWaveform() : VectorWaveform(); };
+      auto waveform = [&] { return database ? WorkedExampleDatabase() : WorkedExampleWaveform(); };
       int totalWrites;
       {
         FakeWaveform w = waveform();
@@ -289,7 +271,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
 TEST_F(Dispatcher, HeaderFileFailureDeletesTheOutputAndKeepsTheHeaderFile) {
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "database" : "vector");
-    FakeWaveform w = database ? DatabaseWaveform() : VectorWaveform();
+    FakeWaveform w = database ? WorkedExampleDatabase() : WorkedExampleWaveform();
     CStdioFile output;
     FailingStdioFile header;
     Create(output, outputPath);

@@ -2,6 +2,8 @@
 // file that keeps in memory what was written and can fail at a chosen write.
 #pragma once
 
+#include <limits>
+
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -121,5 +123,32 @@ class MemoryFile : public CFile {
 
 // The line a writer prints for a file error with this errno.
 std::string FatalErrorLine(int osError);
+
+// The worked examples of the layouts: five points 1 ms apart, the trigger at the third (the times
+// run from -2 ms to +2 ms), and a database of 4 columns by 3 rows.
+// Five points 1 ms apart, the trigger at the third: the times run from -2 ms to +2 ms.
+inline FakeWaveform WorkedExampleWaveform() {
+  FakeWaveform w;
+  w.SetFrames({{0.0125, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 3.14159265}});
+  w.sampleInterval = 0.001;
+  w.horizontalOffset = -0.002;
+  w.triggerTime = 0.00025;
+  w.label = "CH1";
+  w.horizontalUnits = "s";
+  return w;
+}
+
+// 4 columns by 3 rows, 10 us and 0.25 V apart, the trigger at column 2, row 0 at -0.25.
+inline FakeWaveform WorkedExampleDatabase() {
+  FakeWaveform w;
+  w.SetCells({{0, 0, 1, 0}, {5, 12, 7, 3}, {0, 2, 0, 0}});
+  w.sampleInterval = 0.00001;
+  w.horizontalOffset = -0.00002;
+  w.triggerPoint = 2;
+  w.triggerTime = 0.0000025;
+  w.verticalInterval = 0.25;
+  w.verticalOffset = -0.25;
+  return w;
+}
 
 }  // namespace testwfm
