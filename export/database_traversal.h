@@ -4,19 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 
 #include "export/export_range.h"
-#include "export/text_line.h"
-#include "export/writer_conventions.h"
-#include "platform/file.h"
-#include "wfm/quen_wfm_base.h"
 
 class DatabaseTraversal {
  public:
-  // A database line can hold billions of cells; its text goes out in pieces of about this size.
-  static constexpr std::size_t kPieceBytes = 64 * 1024;
-
   DatabaseTraversal(std::int32_t orientation, const ColumnRange& columns, std::int32_t rowCount)
       : orientation_(orientation), columns_(columns), rowCount_(rowCount) {}
 
@@ -39,23 +31,6 @@ class DatabaseTraversal {
   std::int32_t Column(std::int64_t line, std::int64_t cell) const {
     return static_cast<std::int32_t>(columns_.firstIndex + (orientation_ <= 2 ? cell : line));
   }
-  // Writes line `line` after whatever `buffer` already holds (its header cells): the counts joined
-  // by the separator, the last carrying the line end; an empty line carries none. A long line goes
-  // out in pieces, so memory stays bounded whatever its length.
-  void WriteLine(std::int64_t line, QuenWfmBase& waveform, std::string_view separator, TextLine& buffer,
-                 CFile& output) const {
-    const std::int64_t cells = CellsPerLine();
-    for (std::int64_t cell = 0; cell < cells; ++cell) {
-      buffer.Decimal(waveform.GetCellCount(Column(line, cell), Row(line, cell)));
-      buffer.Text(cell + 1 == cells ? std::string_view(GetLineTerminator()) : separator);
-      if (buffer.Size() >= kPieceBytes) {
-        buffer.WriteTo(output);
-        buffer.Clear();
-      }
-    }
-    buffer.WriteTo(output);
-  }
-
   // The fraction of the traversal done once line `line` is written.
   double FractionDoneAfter(std::int64_t line) const {
     return static_cast<double>(line + 1) / static_cast<double>(LineCount());

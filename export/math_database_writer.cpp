@@ -2,6 +2,7 @@
 // separate header file, into the first column of the output itself, or nowhere.
 #include <algorithm>
 
+#include "export/database_cells.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -57,6 +58,7 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
+  DatabaseCells cells(waveform, traversal);
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
@@ -80,7 +82,7 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
     if (!writeHeaderValue(lineIndex)) return false;
     try {
       buffer.Clear();
-      traversal.WriteLine(lineIndex, waveform, separator, buffer, outputFile);
+      cells.WriteLine(lineIndex, separator, buffer, outputFile);
     } catch (const CFileException& error) {
       ReportFileException(error);
       return false;

@@ -1,5 +1,6 @@
 // "/CSV" and "/TXT" for waveform databases: one line of hit counts per database row or column, each
 // line led by two header cells; all nine header cells always appear.
+#include "export/database_cells.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -86,6 +87,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
+  DatabaseCells cells(waveform, traversal);
   TextLine buffer;
   std::int64_t lineIndex = 0;
   auto startLine = [&] {
@@ -99,7 +101,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
   try {
     for (std::int64_t line = 0; line < lines && !silentLines; ++line) {
       startLine();
-      traversal.WriteLine(line, waveform, separator, buffer, outputFile);
+      cells.WriteLine(line, separator, buffer, outputFile);
       if (NotifyProgress(traversal.FractionDoneAfter(line)) != 0) return false;
       ++lineIndex;
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/database_writers.h"
 #include "export/waveform_writers.h"
 #include "platform/number_format.h"
 #include "platform/stdio_file.h"
@@ -150,6 +151,97 @@ TEST(FastPaths, BlocksReadAsOneReadWouldWhenThePointWidthDiffersFromTheSampleWid
       const std::string plain = Convert(input, layout, Plain(), dir, 3, 0);
       for (const ExportTuning& tuning : {ExportTuning{1, 7, true}, ExportTuning{4, 1000, false}}) {
         EXPECT_EQ(Convert(input, layout, tuning, dir, 3, 0), plain) << "encoding " << encoding;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Our file seen through another class, so that the writers ask it cell by cell.
+class CellByCell : public QuenWfmBase {
+ public:
+  explicit CellByCell(QuenWfm& file) : f_(file) {}
+  double GetSampleInterval() override { return f_.GetSampleInterval(); }
+  double GetHorizontalOffset() override { return f_.GetHorizontalOffset(); }
+  double GetVerticalInterval() override { return f_.GetVerticalInterval(); }
+  std::int32_t GetRecordLength() override { return f_.GetRecordLength(); }
+  std::int32_t GetFrameCount() override { return f_.GetFrameCount(); }
+  std::int32_t GetVerticalSize() override { return f_.GetVerticalSize(); }
+  double GetTriggerTime() override { return f_.GetTriggerTime(); }
+  std::int32_t GetTriggerPoint() override { return f_.GetTriggerPoint(); }
+  bool IsWaveformDatabase() override { return f_.IsWaveformDatabase(); }
+  double GetSample(std::int32_t index) override { return f_.GetSample(index); }
+  double ReadSamples(std::int32_t start, std::int32_t count, double* values) override {
+    return f_.ReadSamples(start, count, values);
+  }
+  void ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) override {
+    f_.ReadFrameSamples(values, frame, start, count);
+  }
+  double GetVerticalValue(std::int32_t row) override { return f_.GetVerticalValue(row); }
+  double GetSampleTime(std::int32_t index) override { return f_.GetSampleTime(index); }
+  std::int64_t GetCellCount(std::int32_t column, std::int32_t row) override { return f_.GetCellCount(column, row); }
+  const char* GetVerticalUnits() override { return f_.GetVerticalUnits(); }
+  const char* GetHorizontalUnits() override { return f_.GetHorizontalUnits(); }
+  const char* GetLabel() override { return f_.GetLabel(); }
+  double GetVerticalUserOffset() override { return f_.GetVerticalUserOffset(); }
+  double GetVerticalOffset() override { return f_.GetVerticalOffset(); }
+  bool ReadHeader() override { return f_.ReadHeader(); }
+
+ private:
+  QuenWfm& f_;
+};
+
+std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int32_t orientation, bool cellByCell,
+                            std::int32_t firstPoint, std::int32_t lastPoint, const TempDir& dir) {
+  CStdioFile in;
+  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+  QuenWfm file(&in);
+  CellByCell plain(file);
+  QuenWfmBase& waveform = cellByCell ? static_cast<QuenWfmBase&>(plain) : file;
+  const std::string outputPath = dir / "db.txt";
+  CStdioFile out;
+  if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
+    throw std::runtime_error("open output");
+  }
+  bool written = spreadsheet ? WriteSpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1)
+                             : WriteMathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out);
+  out.Close();
+  if (!written) throw std::runtime_error("write failed");
+  return testproc::ReadFileBytes(outputPath);
+}
+
+}  // namespace
+
+// Reading a band of database lines in runs gives the counts that reading cell by cell gives, for
+// every traversal across either storage order, overlapping cells and a file cut short.
+TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
+  TempDir dir;
+  std::mt19937_64 random(99);
+  for (std::uint32_t storage : {4u, 5u}) {
+    for (std::int8_t bytesPerPoint : {std::int8_t{8}, std::int8_t{3}}) {
+      for (bool cut : {false, true}) {
+        WfmSpec spec;
+        spec.database = true;
+        spec.storageType = storage;
+        spec.cells.assign(37, std::vector<std::int64_t>(23));
+        for (auto& column : spec.cells)
+          for (std::int64_t& count : column) count = static_cast<std::int64_t>(random() % 100000) - 500;
+        spec.bytesPerPoint = bytesPerPoint;
+        std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(spec);
+        if (cut) bytes.resize(bytes.size() - 2000);
+        const std::string input = dir / "db.wfm";
+        testproc::WriteFileBytes(input, std::string(bytes.begin(), bytes.end()));
+        for (bool spreadsheet : {true, false}) {
+          for (std::int32_t orientation = 1; orientation <= 4; ++orientation) {
+            for (auto [first, last] : {std::pair{0, 0}, std::pair{5, 30}}) {
+              EXPECT_EQ(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir),
+                        ConvertDatabase(input, spreadsheet, orientation, true, first, last, dir))
+                  << "storage " << storage << ", bytes per point " << int{bytesPerPoint} << ", cut " << cut
+                  << ", orientation " << orientation << ", columns " << first << ".." << last;
+            }
+          }
+        }
       }
     }
   }

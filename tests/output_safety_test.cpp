@@ -258,7 +258,7 @@ void WriteLongRun(const std::string& path, LongRun kind) {
                            [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
   } else {
     spec.storageType = 5;
-    wfmtest::WriteLargeDatabase(path, spec, 1500, 1500,
+    wfmtest::WriteLargeDatabase(path, spec, 3000, 3000,
                                 [](std::uint32_t column, std::uint32_t row) { return (column * 31 + row) % 977; });
   }
 }
@@ -362,12 +362,13 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
 // database run takes seconds, far longer than the wait.
 TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {
   TempDir dir;
-  WriteLongRun(dir / "long.wfm", LongRun::database);
+  // Over a gigabyte of text: no machine writes it in a tenth of a second.
+  WriteLongRun(dir / "long.wfm", LongRun::waveform);
   WriteFileBytes(dir / "long.csv", kPrevious);
   RunOptions options;
-  options.sendSignalAfterMs = 250;
+  options.sendSignalAfterMs = 100;
   options.signal = SIGINT;
-  RunResult run = RunIn(dir, {"long.wfm", "/MLAB", "long.csv"}, options);
+  RunResult run = RunIn(dir, {"long.wfm", "/CSV", "long.csv"}, options);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "wfm/header_reader.h"
 
@@ -236,22 +238,50 @@ void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t 
   ReadSampleRun(*encoding, count, false, values);
 }
 
-std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
-  std::int64_t cell;
+std::optional<std::int64_t> QuenWfm::CellNumber(std::int32_t column, std::int32_t row) {
   switch (header_.explicitDimension1.storageType) {
     case 4:
-      cell = column + static_cast<std::int64_t>(row) * GetRecordLength();
-      break;
+      return column + static_cast<std::int64_t>(row) * GetRecordLength();
     case 5:
-      cell = row + static_cast<std::int64_t>(column) * GetVerticalSize();
-      break;
+      return row + static_cast<std::int64_t>(column) * GetVerticalSize();
     default:
-      return 0;
+      return std::nullopt;
   }
-  file_->Seek(Saturate(static_cast<__int128>(DataBase()) +
-                       static_cast<__int128>(cell) * header_.staticFileInfo.bytesPerPoint),
-              CFile::begin);
+}
+
+std::int64_t QuenWfm::CellPosition(std::int64_t cell) const {
+  return Saturate(static_cast<__int128>(DataBase()) +
+                  static_cast<__int128>(cell) * header_.staticFileInfo.bytesPerPoint);
+}
+
+std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
+  const std::optional<std::int64_t> cell = CellNumber(column, row);
+  if (!cell) return 0;
+  file_->Seek(CellPosition(*cell), CFile::begin);
   std::int64_t count = 0;
   ReadField(*file_, count, swapBytes_);
   return count;
+}
+
+void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) {
+  const std::int64_t step = header_.staticFileInfo.bytesPerPoint;
+  constexpr std::int64_t kPieceCells = 16 * 1024;
+  std::vector<unsigned char> bytes;
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t cells = std::min(kPieceCells, count - done);
+    const auto span = static_cast<std::size_t>((cells - 1) * step + 8);
+    bytes.resize(span);
+    file_->Seek(CellPosition(first + done), CFile::begin);
+    std::size_t delivered = 0;
+    try {
+      delivered = file_->Read(bytes.data(), span);
+    } catch (const CFileException&) {
+      // Like a failed cell read: what was not delivered counts nothing.
+    }
+    for (std::int64_t i = 0; i < cells; ++i) {
+      const auto at = static_cast<std::size_t>(i * step);
+      counts[done + i] = at + 8 <= delivered ? byte_order::Load<std::int64_t>(bytes.data() + at, swapBytes_) : 0;
+    }
+    done += cells;
+  }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
@@ -62,6 +63,14 @@ class QuenWfm : public QuenWfmBase {
   void DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                         std::int32_t* raw) const;
 
+  // The number of the cell that holds (column, row) in the file's storage order, or nothing for an
+  // order that has no cells.
+  std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row);
+  // The counts of cells first, first + 1, ..., each as GetCellCount reads it (a cell the file does
+  // not wholly hold counts 0), with one seek and read for each piece of the run. Needs a positive
+  // bytesPerPoint.
+  void ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts);
+
   // Samples of 8 and 16 bits take few distinct values, so a writer can format each once.
   static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
   bool HasSmallIntegerSamples() const;
@@ -74,6 +83,7 @@ class QuenWfm : public QuenWfmBase {
  private:
   std::int64_t DataBase() const;
   std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
+  std::int64_t CellPosition(std::int64_t cell) const;
   std::int64_t RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const;
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.

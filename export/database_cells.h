@@ -1,0 +1,110 @@
+// The counts of a database in the order of a traversal. Over our own file the cells of a band of
+// lines are read as runs of consecutive cells, one seek and read per run, whichever way the
+// traversal crosses the file's storage order; any other waveform is asked cell by cell.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "export/database_traversal.h"
+#include "export/text_line.h"
+#include "export/writer_conventions.h"
+#include "platform/file.h"
+#include "wfm/quen_wfm.h"
+
+class DatabaseCells {
+ public:
+  // The cells one band holds at most: the band's memory is bounded whatever the database.
+  static constexpr std::int64_t kBandCells = 256 * 1024;
+
+  DatabaseCells(QuenWfmBase& waveform, const DatabaseTraversal& traversal)
+      : waveform_(waveform), traversal_(traversal), cellsPerLine_(traversal.CellsPerLine()) {
+    auto* file = dynamic_cast<QuenWfm*>(&waveform);
+    const bool runsPossible = file != nullptr && file->Header().staticFileInfo.bytesPerPoint > 0 &&
+                              file->CellNumber(0, 0).has_value() && cellsPerLine_ > 0 &&
+                              cellsPerLine_ <= kBandCells;
+    if (runsPossible) {
+      file_ = file;
+      bandLines_ = std::max<std::int64_t>(1, kBandCells / cellsPerLine_);
+    }
+  }
+
+  std::int64_t Count(std::int64_t line, std::int64_t cell) {
+    if (file_ == nullptr) return waveform_.GetCellCount(traversal_.Column(line, cell), traversal_.Row(line, cell));
+    if (!loaded_ || line < bandFirst_ || line >= bandFirst_ + bandLines_) LoadBand(line);
+    return band_[static_cast<std::size_t>((line - bandFirst_) * cellsPerLine_ + cell)];
+  }
+
+  // A database line can hold billions of cells; its text goes out in pieces of about this size.
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+  // Writes line `line` after whatever `buffer` already holds (its header cells): the counts joined
+  // by the separator, the last carrying the line end; an empty line carries none. A long line goes
+  // out in pieces, so memory stays bounded whatever its length.
+  void WriteLine(std::int64_t line, std::string_view separator, TextLine& buffer, CFile& output) {
+    for (std::int64_t cell = 0; cell < cellsPerLine_; ++cell) {
+      buffer.Decimal(Count(line, cell));
+      buffer.Text(cell + 1 == cellsPerLine_ ? std::string_view(GetLineTerminator()) : separator);
+      if (buffer.Size() >= kPieceBytes) {
+        buffer.WriteTo(output);
+        buffer.Clear();
+      }
+    }
+    buffer.WriteTo(output);
+  }
+
+ private:
+  std::int64_t Number(std::int64_t line, std::int64_t cell) {
+    return *file_->CellNumber(traversal_.Column(line, cell), traversal_.Row(line, cell));
+  }
+
+  // Reads `count` cells from `first` and stores them from band position `at` on, `stride` apart;
+  // a descending run is stored from its far end.
+  void ReadRun(std::int64_t first, std::int64_t last, std::int64_t count, std::size_t at, std::int64_t stride) {
+    const std::int64_t low = std::min(first, last);
+    run_.resize(static_cast<std::size_t>(count));
+    file_->ReadCellRun(low, count, run_.data());
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t fromRun = first <= last ? i : count - 1 - i;
+      band_[at + static_cast<std::size_t>(i * stride)] = run_[static_cast<std::size_t>(fromRun)];
+    }
+  }
+
+  void LoadBand(std::int64_t firstLine) {
+    loaded_ = true;
+    bandFirst_ = firstLine;
+    const std::int64_t lines = std::min(bandLines_, traversal_.LineCount() - firstLine);
+    band_.resize(static_cast<std::size_t>(bandLines_ * cellsPerLine_));
+    const auto cells = cellsPerLine_;
+    // The cells of a line, or the same cell of successive lines, are consecutive in the file.
+    if (cells >= 2 && std::llabs(Number(firstLine, 1) - Number(firstLine, 0)) == 1) {
+      for (std::int64_t l = 0; l < lines; ++l) {
+        ReadRun(Number(firstLine + l, 0), Number(firstLine + l, cells - 1), cells,
+                static_cast<std::size_t>(l * cells), 1);
+      }
+    } else if (lines >= 2 && std::llabs(Number(firstLine + 1, 0) - Number(firstLine, 0)) == 1) {
+      for (std::int64_t c = 0; c < cells; ++c) {
+        ReadRun(Number(firstLine, c), Number(firstLine + lines - 1, c), lines, static_cast<std::size_t>(c), cells);
+      }
+    } else {
+      for (std::int64_t l = 0; l < lines; ++l) {
+        for (std::int64_t c = 0; c < cells; ++c) {
+          ReadRun(Number(firstLine + l, c), Number(firstLine + l, c), 1, static_cast<std::size_t>(l * cells + c), 1);
+        }
+      }
+    }
+  }
+
+  QuenWfmBase& waveform_;
+  const DatabaseTraversal& traversal_;
+  const std::int64_t cellsPerLine_;
+  QuenWfm* file_ = nullptr;
+  std::int64_t bandLines_ = 0;
+  bool loaded_ = false;
+  std::int64_t bandFirst_ = 0;
+  std::vector<std::int64_t> band_;
+  std::vector<std::int64_t> run_;
+};
