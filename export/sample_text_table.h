@@ -48,11 +48,6 @@ class SampleTextTable {
     for (std::thread& helper : helpers) helper.join();
   }
 
-  std::string_view TextOf(std::int32_t raw) const {
-    const Slot& slot = slots_[IndexOf(raw)];
-    return {slot.text, slot.length};
-  }
-
   // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
   // end.
   char* CopyText(char* out, std::int32_t raw) const {

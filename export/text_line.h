@@ -16,7 +16,6 @@ class TextLine {
   TextLine() { Reserve(256); }
 
   void Clear() { size_ = 0; }
-  bool Empty() const { return size_ == 0; }
   std::size_t Size() const { return size_; }
   const char* Data() const { return data_.get(); }
   std::string_view View() const { return {data_.get(), size_}; }

@@ -1,6 +1,6 @@
-// Remembers the text of values already formatted. Samples of 8- and 16-bit encodings take at most
-// 65536 distinct values, so after the first few blocks almost every value is a copy. The text is a
-// function of the value's bits alone, so a hit gives exactly the bytes formatting would.
+// Remembers the text of values already formatted, for the encodings that no table of texts covers:
+// scope data takes far fewer distinct values than it has points, so most values are copies. The
+// text is a function of the value's bits alone, so a hit gives exactly the bytes formatting would.
 #pragma once
 
 #include <bit>

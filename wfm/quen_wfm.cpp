@@ -129,33 +129,37 @@ std::int64_t QuenWfm::PointPosition(std::int64_t frame, std::int64_t point) cons
                   static_cast<__int128>(point) * header_.staticFileInfo.bytesPerPoint);
 }
 
-template <typename Decode>
-std::size_t QuenWfm::ReadChunks(const SampleEncoding& encoding, std::size_t count, Decode&& decode) {
-  unsigned char chunk[kChunkBytes];
-  const std::size_t width = static_cast<std::size_t>(encoding.width);
-  const std::size_t samplesPerChunk = kChunkBytes / width;
+std::size_t QuenWfm::ReadAvailable(unsigned char* bytes, std::size_t count) {
   std::size_t done = 0;
   try {
+    // In pieces, so that a failed read still keeps what came before it.
+    constexpr std::size_t kPiece = 256 * 1024;
     while (done < count) {
-      std::size_t wanted = std::min(samplesPerChunk, count - done);
-      std::size_t delivered = file_->Read(chunk, wanted * width) / width;
-      decode(chunk, delivered, done);
-      done += delivered;
-      if (delivered < wanted) break;
+      std::size_t wanted = std::min(kPiece, count - done);
+      std::size_t got = file_->Read(bytes + done, wanted);
+      done += got;
+      if (got < wanted) break;
     }
   } catch (const CFileException&) {
-    // A failed read ends the run of samples like the end of the file does.
+    // A failed read ends the run like the end of the file does.
   }
   return done;
 }
 
 void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
-  const double scale = header_.explicitDimension1.scale;
-  const double offset = header_.explicitDimension1.offset;
+  unsigned char chunk[kChunkBytes];
+  const std::size_t width = static_cast<std::size_t>(encoding.width);
+  const std::size_t samplesPerChunk = kChunkBytes / width;
   const std::size_t total = static_cast<std::size_t>(count);
-  std::size_t done = ReadChunks(encoding, total, [&](const unsigned char* bytes, std::size_t n, std::size_t at) {
-    DecodeSamples(encoding, bytes, n, swapBytes_, scale, offset, markNulls, values + at);
-  });
+  std::size_t done = 0;
+  while (done < total) {
+    std::size_t wanted = std::min(samplesPerChunk, total - done);
+    std::size_t delivered = ReadAvailable(chunk, wanted * width) / width;
+    DecodeSamples(encoding, chunk, delivered, swapBytes_, header_.explicitDimension1.scale,
+                  header_.explicitDimension1.offset, markNulls, values + done);
+    done += delivered;
+    if (delivered < wanted) break;
+  }
   std::fill(values + done, values + total, kNotDelivered);
 }
 
@@ -177,21 +181,7 @@ std::size_t QuenWfm::ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t fram
   if (!IsVectorData() || encoding == nullptr || count <= 0) return 0;
   file_->Seek(RunPosition(frame, first, skip), CFile::begin);
   const std::size_t width = static_cast<std::size_t>(encoding->width);
-  const std::size_t total = static_cast<std::size_t>(count) * width;
-  std::size_t done = 0;
-  try {
-    // In pieces, so that a failed read still keeps what came before it.
-    constexpr std::size_t kPiece = 256 * 1024;
-    while (done < total) {
-      std::size_t wanted = std::min(kPiece, total - done);
-      std::size_t got = file_->Read(bytes + done, wanted);
-      done += got;
-      if (got < wanted) break;
-    }
-  } catch (const CFileException&) {
-    // A failed read ends the run of samples like the end of the file does.
-  }
-  return done / width;
+  return ReadAvailable(bytes, static_cast<std::size_t>(count) * width) / width;
 }
 
 void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
@@ -272,12 +262,7 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     const auto span = static_cast<std::size_t>((cells - 1) * step + 8);
     bytes.resize(span);
     file_->Seek(CellPosition(first + done), CFile::begin);
-    std::size_t delivered = 0;
-    try {
-      delivered = file_->Read(bytes.data(), span);
-    } catch (const CFileException&) {
-      // Like a failed cell read: what was not delivered counts nothing.
-    }
+    const std::size_t delivered = ReadAvailable(bytes.data(), span);
     for (std::int64_t i = 0; i < cells; ++i) {
       const auto at = static_cast<std::size_t>(i * step);
       counts[done + i] = at + 8 <= delivered ? byte_order::Load<std::int64_t>(bytes.data() + at, swapBytes_) : 0;

@@ -88,9 +88,9 @@ class QuenWfm : public QuenWfmBase {
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.
   void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
-  // Reads up to `count` whole samples from the current position; answers how many the file delivered.
-  template <typename Decode>
-  std::size_t ReadChunks(const SampleEncoding& encoding, std::size_t count, Decode&& decode);
+  // Reads up to `count` bytes from the current position; answers how many the file delivered
+  // before its end or a failed read.
+  std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;
