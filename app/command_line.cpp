@@ -1,61 +1,58 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/run_driver.h"
-#include "export/conversion_request.h"
 #include "platform/console.h"
 
 using console::PrintLine;
 using console::Stream;
 
-void PrintUsage() {
-  PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ /TXT | /CSV | ", "/MCAD | /MLAB ] [OutputFile] ]"});
-}
-
-std::int32_t FormatCodeOf(const char* formatSwitch) {
-  static constexpr const char* kSwitches[] = {"/CSV", "/TXT", "/MCAD", "/MLAB"};
-  for (std::int32_t code = kFormatCsv; code <= kFormatMlab; ++code) {
-    if (std::strcmp(formatSwitch, kSwitches[code - 1]) == 0) return code;
-  }
-  return 0;
-}
-
 namespace {
 
-const char* ExtensionOf(std::int32_t format) {
-  switch (format) {
-    case kFormatCsv:
-      return "csv";
-    case kFormatTxt:
-      return "txt";
-    case kFormatMcad:
-    case kFormatMlab:
-      return "dat";
-    default:
-      return nullptr;
+std::string SwitchList() {
+  std::string list;
+  for (const ExportFormat& format : kExportFormats) {
+    if (!list.empty()) list += " | ";
+    list += format.formatSwitch;
   }
+  return list;
 }
 
 }  // namespace
 
-std::string DeriveOutputName(const std::string& inputName, std::int32_t format) {
+void PrintUsage() {
+  PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ ", SwitchList(), " ] [OutputFile] ]"});
+}
+
+ExportSettings DefaultExportSettings() {
+  ExportSettings settings;
+  settings.firstPoint = 1;
+  settings.lastPoint = 0;  // through the last point of the record
+  settings.orientation = 1;
+  settings.includeHeader = 1;
+  settings.firstFrame = 1;
+  settings.lastFrame = 1;
+  return settings;
+}
+
+std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
   std::string outputName = inputName;
-  if (const char* extension = ExtensionOf(format)) {
-    std::size_t dot = inputName.rfind('.');
-    if (dot == std::string::npos) {
-      outputName += extension;
-    } else {
-      // The three characters after the dot are replaced; any that follow them stay.
-      std::size_t replaced = std::min<std::size_t>(3, inputName.size() - dot - 1);
-      outputName.replace(dot + 1, replaced, extension);
-    }
+  const std::string_view extension = format.extension;
+  std::size_t dot = inputName.rfind('.');
+  if (dot == std::string::npos) {
+    outputName += extension;
+  } else {
+    // The three characters after the dot are replaced; any that follow them stay.
+    std::size_t replaced = std::min<std::size_t>(3, inputName.size() - dot - 1);
+    outputName.replace(dot + 1, replaced, extension);
   }
   PrintLine(Stream::output, {"Morvane: Using ", outputName, " for output filename..."});
   return outputName;
 }
 
-int RunCommandLine(int argc, char** argv) {
+std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv) {
   const int arguments = argc - 1;
   if (arguments == 1) {
     PrintUsage();
@@ -65,22 +62,30 @@ int RunCommandLine(int argc, char** argv) {
     PrintUsage();
     return 1;
   }
-  const std::string inputName = argv[1];
-  const std::int32_t format = FormatCodeOf(argv[2]);
-  if (format == 0) {
+  const ExportFormat* format = FindFormatBySwitch(argv[2]);
+  if (format == nullptr) {
     PrintUsage();
     return 1;
   }
-  std::string outputName;
+  RunRequest request;
+  request.inputName = argv[1];
+  request.format = format->code;
+  request.settings = DefaultExportSettings();
   if (arguments == 2) {
     PrintLine(Stream::output, {"Morvane: No output file name specified"});
-    outputName = DeriveOutputName(inputName, format);
+    request.outputName = DeriveOutputName(request.inputName, *format);
   } else {
-    outputName = argv[3];
+    request.outputName = argv[3];
   }
-  if (inputName == outputName) {
+  if (request.inputName == request.outputName) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - Specified .wfm file name cannot be same as outputted file"});
     return 1;
   }
-  return RunConversion(inputName, outputName, format);
+  return request;
+}
+
+int RunCommandLine(int argc, const char* const* argv) {
+  std::variant<RunRequest, int> parsed = ParseCommandLine(argc, argv);
+  if (const int* exitStatus = std::get_if<int>(&parsed)) return *exitStatus;
+  return RunConversion(std::get<RunRequest>(parsed));
 }

@@ -2,18 +2,27 @@
 // printed before the run.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <variant>
+
+#include "app/run_request.h"
+#include "export/conversion_request.h"
+#include "export/export_format.h"
 
 // Writes the usage text to the error stream.
 void PrintUsage();
 
-// The format code of a switch ("/CSV" 1, "/TXT" 2, "/MCAD" 3, "/MLAB" 4), or 0 for anything else.
-std::int32_t FormatCodeOf(const char* formatSwitch);
+// The settings of a run whose command line names none: every point of the first frame, header
+// cells on, no header file, database order 1.
+ExportSettings DefaultExportSettings();
 
 // The output name for an input name: the three characters after the last dot become the format's
 // extension (appended when fewer follow, or with no dot at all). Prints the name it chose.
-std::string DeriveOutputName(const std::string& inputName, std::int32_t format);
+std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
+
+// The run that the arguments ask for or, when they end the program before any run, its exit
+// status. Prints every message of the command line on the way.
+std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv);
 
 // The whole program: answers the exit status.
-int RunCommandLine(int argc, char** argv);
+int RunCommandLine(int argc, const char* const* argv);

@@ -8,4 +8,4 @@
 #include "wfm/quen_wfm.h"
 
 // What is wrong with the input, naming it, or nothing when it can be converted.
-std::optional<std::string> DescribeUnconvertibleInput(QuenWfm& waveform, const std::string& inputName);
+std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, const std::string& inputName);

@@ -27,22 +27,20 @@ void PrintCannotWrite(const std::string& outputName) {
 
 }  // namespace
 
-ConversionRequest CommandLineRequest(std::int32_t format, CStdioFile& outputFile, QuenWfmBase& waveform) {
+ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, QuenWfmBase& waveform,
+                                       CStdioFile* headerFile) {
   ConversionRequest request;
-  request.format = format;
+  request.format = run.format;
   request.outputFile = &outputFile;
   request.waveform = &waveform;
-  request.firstPoint = 1;
-  request.lastPoint = waveform.GetRecordLength();
-  request.orientation = 1;
-  request.includeHeader = 1;
-  request.headerFile = nullptr;
-  request.firstFrame = 1;
-  request.lastFrame = 1;
+  request.headerFile = headerFile;
+  request.settings = run.settings;
   return request;
 }
 
-int RunConversion(const std::string& inputName, const std::string& outputName, std::int32_t format) {
+int RunConversion(const RunRequest& run) {
+  const std::string& inputName = run.inputName;
+  const std::string& outputName = run.outputName;
   interrupt_cleanup::InstallHandlers();
 
   CStdioFile inputFile;
@@ -73,12 +71,22 @@ int RunConversion(const std::string& inputName, const std::string& outputName, s
     return 1;
   }
 
-  int result = ConvertWaveform(CommandLineRequest(format, outputFile, waveform), ExportTuning::ForThisMachine());
+  ReplacementFile headerFile;
+  const bool separateHeader = !run.headerFileName.empty();
+  if (separateHeader && !headerFile.Create(run.headerFileName.c_str(), &createError)) {
+    PrintCannotWrite(run.headerFileName);
+    return 1;
+  }
+
+  int result = ConvertWaveform(
+      ConversionRequestFor(run, outputFile, waveform, separateHeader ? &headerFile : nullptr),
+      ExportTuning::ForThisMachine());
 
   inputFile.Abort();
   if (result == 0) {
-    // Success means the whole text reached the file and took the output's name.
+    // Success means the whole text reached the files and took their names.
     try {
+      if (separateHeader) headerFile.Commit();
       outputFile.Commit();
     } catch (const CFileException& error) {
       ReportFileException(error);

@@ -2,16 +2,14 @@
 // through the dispatcher and prints the result line. Answers the exit status.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
+#include "app/run_request.h"
 #include "export/conversion_request.h"
 
 class CStdioFile;
 class QuenWfmBase;
 
-// What a run from the command line asks for: every point of the first frame, header cells on, no
-// separate header file, database order 1.
-ConversionRequest CommandLineRequest(std::int32_t format, CStdioFile& outputFile, QuenWfmBase& waveform);
+// The dispatcher's request for a run over its opened files and waveform.
+ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, QuenWfmBase& waveform,
+                                       CStdioFile* headerFile);
 
-int RunConversion(const std::string& inputName, const std::string& outputName, std::int32_t format);
+int RunConversion(const RunRequest& run);

@@ -6,18 +6,21 @@
 class CStdioFile;
 class QuenWfmBase;
 
-// Export format codes, chosen by the command-line switch.
-enum ExportFormat : std::int32_t { kFormatCsv = 1, kFormatTxt = 2, kFormatMcad = 3, kFormatMlab = 4 };
+// The choices of an export. Whoever builds the request makes them (the command line sets those of a
+// run that is told nothing); the zeros only keep a field from ever being indeterminate.
+struct ExportSettings {
+  std::int32_t firstPoint = 0;
+  std::int32_t lastPoint = 0;     // 0 or less, or beyond the record: through the last point
+  std::int32_t orientation = 0;   // database traversal, 1 to 4
+  std::int32_t includeHeader = 0;
+  std::int32_t firstFrame = 0;
+  std::int32_t lastFrame = 0;
+};
 
 struct ConversionRequest {
-  std::int32_t format = 0;
+  std::int32_t format = 0;           // a code of the format table
   CStdioFile* outputFile = nullptr;  // not owned
   QuenWfmBase* waveform = nullptr;   // not owned
-  std::int32_t firstPoint = 1;
-  std::int32_t lastPoint = 0;
-  std::int32_t orientation = 1;      // database traversal, 1 to 4
-  std::int32_t includeHeader = 1;
-  CStdioFile* headerFile = nullptr;  // the math writers' header values; none by default
-  std::int32_t firstFrame = 1;
-  std::int32_t lastFrame = 1;
+  CStdioFile* headerFile = nullptr;  // the math writers' header values, or none; not owned
+  ExportSettings settings;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "export/database_writers.h"
+#include "export/export_format.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 #include "platform/console.h"
@@ -12,26 +13,29 @@
 
 namespace {
 
-bool RunWriter(const ConversionRequest& request, bool isDatabase, std::string_view separator,
+bool RunWriter(const ConversionRequest& request, const ExportFormat& format, bool isDatabase,
                const ExportTuning& tuning) {
   CStdioFile& output = *request.outputFile;
   QuenWfmBase& waveform = *request.waveform;
-  const bool spreadsheet = request.format == kFormatCsv || request.format == kFormatTxt;
-  if (spreadsheet && !isDatabase) {
-    return WriteSpreadsheetWaveform(output, waveform, request.firstPoint, request.lastPoint, separator,
-                                    request.includeHeader, request.firstFrame, request.lastFrame, tuning);
+  const ExportSettings& s = request.settings;
+  const std::string_view separator = format.separator;
+  switch (format.family) {
+    case WriterFamily::spreadsheet:
+      if (isDatabase) {
+        return WriteSpreadsheetDatabase(output, waveform, s.firstPoint, s.lastPoint, separator, s.orientation,
+                                        s.includeHeader);
+      }
+      return WriteSpreadsheetWaveform(output, waveform, s.firstPoint, s.lastPoint, separator, s.includeHeader,
+                                      s.firstFrame, s.lastFrame, tuning);
+    case WriterFamily::mathPackage:
+      if (isDatabase) {
+        return WriteMathDatabase(output, waveform, s.firstPoint, s.lastPoint, s.orientation, separator,
+                                 s.includeHeader, request.headerFile);
+      }
+      return WriteMathWaveform(output, waveform, s.firstPoint, s.lastPoint, separator, s.includeHeader,
+                               request.headerFile, s.firstFrame, s.lastFrame, tuning);
   }
-  if (!spreadsheet && !isDatabase) {
-    return WriteMathWaveform(output, waveform, request.firstPoint, request.lastPoint, separator,
-                             request.includeHeader, request.headerFile, request.firstFrame, request.lastFrame,
-                             tuning);
-  }
-  if (spreadsheet) {
-    return WriteSpreadsheetDatabase(output, waveform, request.firstPoint, request.lastPoint, separator,
-                                    request.orientation, request.includeHeader);
-  }
-  return WriteMathDatabase(output, waveform, request.firstPoint, request.lastPoint, request.orientation, separator,
-                           request.includeHeader, request.headerFile);
+  return false;
 }
 
 void DiscardFailedOutput(CStdioFile& output) {
@@ -51,10 +55,9 @@ void DiscardFailedOutput(CStdioFile& output) {
 std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTuning& tuning) {
   const bool isDatabase = request.waveform->IsWaveformDatabase();
   bool succeeded = false;
-  if (request.format >= kFormatCsv && request.format <= kFormatMlab) {
-    const std::string_view separator = request.format == kFormatCsv ? "," : "\t";
+  if (const ExportFormat* format = FindFormatByCode(request.format)) {
     try {
-      succeeded = RunWriter(request, isDatabase, separator, tuning);
+      succeeded = RunWriter(request, *format, isDatabase, tuning);
     } catch (const std::bad_alloc&) {
       console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - Out of memory"});
     }

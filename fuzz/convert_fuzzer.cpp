@@ -24,10 +24,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 
+#include "app/command_line.h"
 #include "app/input_check.h"
 #include "app/run_driver.h"
 #include "export/conversion_request.h"
+#include "export/export_format.h"
 #include "export/export_dispatcher.h"
 #include "export/export_tuning.h"
 #include "platform/file.h"
@@ -195,33 +198,43 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Convert(CFile& input, std::int32_t format, const std::optional<RequestBytes>& bytes,
+// The request of a command line that names this format and an output, as the program parses it.
+RunRequest PlainRunRequest(std::int32_t format) {
+  const std::string formatSwitch(FindFormatByCode(format)->formatSwitch);
+  const char* const arguments[] = {"morvane", "input.wfm", formatSwitch.c_str(), "output.txt"};
+  std::variant<RunRequest, int> parsed = ParseCommandLine(4, arguments);
+  if (!std::holds_alternative<RunRequest>(parsed)) Fail("the command line of a plain run was refused");
+  return std::get<RunRequest>(parsed);
+}
+
+Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>& bytes,
                 const ExportTuning& tuning) {
   Outcome outcome;
   QuenWfm waveform(&input);
-  if (DescribeUnconvertibleInput(waveform, "input.wfm")) return outcome;
+  if (DescribeUnconvertibleInput(waveform, run.inputName)) return outcome;
   outcome.converted = true;
 
   CappedOutput output("output.txt");
   CappedOutput separateHeader("header.txt");
-
-  ConversionRequest request = CommandLineRequest(format, output, waveform);
+  CStdioFile* headerFile = nullptr;
 
   if (bytes) {
     const std::int64_t points = waveform.GetRecordLength();
     const std::int64_t frames = waveform.GetFrameCount();
-    request.orientation = bytes->orientation % 5 + 1;
-    request.includeHeader = bytes->flags & 1;
+    ExportSettings& settings = run.settings;
+    settings.orientation = bytes->orientation % 5 + 1;
+    settings.includeHeader = bytes->flags & 1;
     switch ((bytes->flags >> 1) % 3) {
-      case 0: request.headerFile = nullptr; break;
-      case 1: request.headerFile = &separateHeader; break;
-      default: request.headerFile = &output; break;
+      case 0: headerFile = nullptr; break;
+      case 1: headerFile = &separateHeader; break;
+      default: headerFile = &output; break;
     }
-    request.firstPoint = PickNumber(bytes->firstPoint, points);
-    request.lastPoint = PickNumber(bytes->lastPoint, points);
-    request.firstFrame = PickNumber(bytes->firstFrame, frames);
-    request.lastFrame = PickNumber(bytes->lastFrame, frames);
+    settings.firstPoint = PickNumber(bytes->firstPoint, points);
+    settings.lastPoint = PickNumber(bytes->lastPoint, points);
+    settings.firstFrame = PickNumber(bytes->firstFrame, frames);
+    settings.lastFrame = PickNumber(bytes->lastFrame, frames);
   }
+  const ConversionRequest request = ConversionRequestFor(run, output, waveform, headerFile);
 
   outcome.result = ConvertWaveform(request, tuning);
 
@@ -245,7 +258,7 @@ Outcome Convert(CFile& input, std::int32_t format, const std::optional<RequestBy
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
-  const std::int32_t format = control % 4 + 1;
+  const RunRequest run = PlainRunRequest(control % 4 + 1);
   ++data;
   --size;
 
@@ -260,13 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExportTuning tuning = request ? PickTuning(request->tuning) : ExportTuning{};
 
   MemoryInput memory(data, size);
-  const Outcome fromMemory = Convert(memory, format, request, tuning);
+  const Outcome fromMemory = Convert(memory, run, request, tuning);
 
   if (!IsDefault(tuning)) {
     // Writes come in other pieces, so a capped output may fail after a different number of bytes;
     // whether it fails, and a complete text, may not differ.
     MemoryInput again(data, size);
-    const Outcome reference = Convert(again, format, request, ExportTuning{});
+    const Outcome reference = Convert(again, run, request, ExportTuning{});
     if (reference.result != fromMemory.result) Fail("the tuning changed the result of the conversion");
     if (reference.result == 0 && !(reference == fromMemory)) Fail("the tuning changed the converted text");
   }
@@ -274,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (control & kCompareBufferedInput) {
     DescriptorInput buffered;
     if (buffered.Load(data, size)) {
-      const Outcome fromDescriptor = Convert(buffered, format, request, tuning);
+      const Outcome fromDescriptor = Convert(buffered, run, request, tuning);
       if (!(fromDescriptor == fromMemory)) Fail("the buffered file and the in-memory file converted differently");
     }
   }

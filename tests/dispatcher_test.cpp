@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
+#include "export/export_format.h"
 #include "platform/stdio_file.h"
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/process_helpers.h"
@@ -26,7 +28,14 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+std::int32_t CodeOf(std::string_view formatSwitch) { return FindFormatBySwitch(formatSwitch)->code; }
 
+// A request with the settings of a plain command-line run; each test adds what it examines.
+ConversionRequest PlainRequest() {
+  ConversionRequest request;
+  request.settings = DefaultExportSettings();
+  return request;
+}
 
 // Counts every write, both forms, and raises at the chosen one like a full disk.
 class FailingStdioFile : public CStdioFile {
@@ -67,7 +76,7 @@ class Dispatcher : public testing::Test {
   }
 
   // The bytes that a conversion of `w` with this format leaves in a fresh file.
-  std::string Converted(FakeWaveform w, std::int32_t format, ConversionRequest request = {}) {
+  std::string Converted(FakeWaveform w, std::int32_t format, ConversionRequest request = PlainRequest()) {
     CStdioFile output;
     Create(output, outputPath);
     request.format = format;
@@ -81,7 +90,7 @@ class Dispatcher : public testing::Test {
 };
 
 TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrLf) {
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatCsv),
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/CSV")),
             "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
             "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\r\n"
             "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
@@ -89,7 +98,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
             "\"CH1\",,,       0.002,    3.141593\r\n"
             "\"Horizontial Offset\",      -0.002,s,\r\n"
             ",,,\r\n");
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatTxt),
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/TXT")),
             "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\r\n"
             "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\r\n"
             "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\r\n"
@@ -105,7 +114,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
       "Trigger Point,2,\r\n"
       "Trigger Time,    2.5e-006,\r\n"
       "Sample Interval,      1e-005,\r\n";
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatCsv),
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/CSV")),
             std::string("Total Rows,3,0,0,1,0\r\n"
                         "Top Row ,-0.250000,5,12,7,3\r\n"
                         "Row Increment,0.25,0,2,0,0\r\n") +
@@ -115,7 +124,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
                                    "Row Increment\t0.25\t0\t2\t0\t0\r\n") +
                        closing;
   for (std::size_t comma; (comma = tabbed.find(',')) != std::string::npos;) tabbed[comma] = '\t';
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatTxt), tabbed);
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/TXT")), tabbed);
 }
 
 // The label and the units are texts from the input file and may hold a line break; in text mode
@@ -125,7 +134,7 @@ TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
   FakeWaveform w = WorkedExampleWaveform();
   w.label = "A\nB";
   w.horizontalUnits = "s\n";
-  EXPECT_EQ(Converted(w, kFormatCsv),
+  EXPECT_EQ(Converted(w, CodeOf("/CSV")),
             "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
             "\"Sample Interval\",       0.001,s\r\n,      -0.001,        -0.5\r\n"
             "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
@@ -136,30 +145,30 @@ TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
 }
 
 TEST_F(Dispatcher, MathFormatsGiveByteIdenticalFiles) {
-  const std::string vectorMcad = Converted(WorkedExampleWaveform(), kFormatMcad);
+  const std::string vectorMcad = Converted(WorkedExampleWaveform(), CodeOf("/MCAD"));
   EXPECT_EQ(vectorMcad, "      0.0125\r\n        -0.5\r\n        1.25\r\n#N/A\r\n    3.141593\r\n");
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), kFormatMlab), vectorMcad);
+  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/MLAB")), vectorMcad);
 
-  const std::string databaseMcad = Converted(WorkedExampleDatabase(), kFormatMcad);
+  const std::string databaseMcad = Converted(WorkedExampleDatabase(), CodeOf("/MCAD"));
   EXPECT_EQ(databaseMcad, "0\t0\t1\t0\r\n5\t12\t7\t3\r\n0\t2\t0\t0\r\n");
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatMlab), databaseMcad);
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/MLAB")), databaseMcad);
 }
 
 TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
-  ConversionRequest columns;
-  columns.firstPoint = 2;
-  columns.lastPoint = 3;
-  columns.orientation = 2;
-  columns.includeHeader = 0;
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), kFormatCsv, columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  ConversionRequest columns = PlainRequest();
+  columns.settings.firstPoint = 2;
+  columns.settings.lastPoint = 3;
+  columns.settings.orientation = 2;
+  columns.settings.includeHeader = 0;
+  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/CSV"), columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
   FakeWaveform frames;
   frames.SetFrames({{1}, {2}, {3}, {4}, {5}});
-  ConversionRequest someFrames;
-  someFrames.includeHeader = 0;
-  someFrames.firstFrame = 2;
-  someFrames.lastFrame = 4;
-  EXPECT_EQ(Converted(frames, kFormatTxt, someFrames),
+  ConversionRequest someFrames = PlainRequest();
+  someFrames.settings.includeHeader = 0;
+  someFrames.settings.firstFrame = 2;
+  someFrames.settings.lastFrame = 4;
+  EXPECT_EQ(Converted(frames, CodeOf("/TXT"), someFrames),
             "           2\r\n           3\r\n           4\r\n\r\n\r\n\r\n\r\n");
 
   // The output file as its own header file, told apart by identity.
@@ -167,10 +176,10 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
     FakeWaveform w = WorkedExampleDatabase();
     CStdioFile output;
     Create(output, outputPath);
-    ConversionRequest request;
-    request.format = kFormatMlab;
+    ConversionRequest request = PlainRequest();
+    request.format = CodeOf("/MLAB");
     request.waveform = &w;
-    request.orientation = 3;
+    request.settings.orientation = 3;
     request.headerFile = &output;
     EXPECT_EQ(Convert(request, output), 0);
     EXPECT_EQ(ReadFileBytes(outputPath),
@@ -192,14 +201,14 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
     CStdioFile output, header;
     Create(output, outputPath);
     Create(header, dir / "header.txt");
-    ConversionRequest request;
-    request.format = kFormatMcad;
+    ConversionRequest request = PlainRequest();
+    request.format = CodeOf("/MCAD");
     request.waveform = &w;
-    request.firstPoint = 2;
-    request.lastPoint = 3;
+    request.settings.firstPoint = 2;
+    request.settings.lastPoint = 3;
     request.headerFile = &header;
-    request.firstFrame = 2;
-    request.lastFrame = 3;
+    request.settings.firstFrame = 2;
+    request.settings.lastFrame = 3;
     EXPECT_EQ(Convert(request, output), 0);
     header.Close();
     EXPECT_EQ(ReadFileBytes(outputPath), "          21\r\n          22\r\n          31\r\n          32\r\n");
@@ -214,7 +223,7 @@ TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
       FakeWaveform w = database ? WorkedExampleDatabase() : WorkedExampleWaveform();
       CStdioFile output;
       Create(output, outputPath);
-      ConversionRequest request;
+      ConversionRequest request = PlainRequest();
       request.format = format;
       request.waveform = &w;
       testing::internal::CaptureStderr();
@@ -230,7 +239,7 @@ TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
 }
 
 TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
-  for (std::int32_t format : {kFormatCsv, kFormatTxt, kFormatMcad, kFormatMlab}) {
+  for (std::int32_t format : {CodeOf("/CSV"), CodeOf("/TXT"), CodeOf("/MCAD"), CodeOf("/MLAB")}) {
     for (bool database : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
       auto waveform = [&] { return database ? WorkedExampleDatabase() : WorkedExampleWaveform(); };
@@ -239,7 +248,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
         FakeWaveform w = waveform();
         FailingStdioFile output;
         Create(output, outputPath);
-        ConversionRequest request;
+        ConversionRequest request = PlainRequest();
         request.format = format;
         request.waveform = &w;
         ASSERT_EQ(Convert(request, output), 0);
@@ -253,7 +262,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
         FailingStdioFile output;
         Create(output, outputPath);
         output.failAt = failAt;
-        ConversionRequest request;
+        ConversionRequest request = PlainRequest();
         request.format = format;
         request.waveform = &w;
         testing::internal::CaptureStderr();
@@ -277,8 +286,8 @@ TEST_F(Dispatcher, HeaderFileFailureDeletesTheOutputAndKeepsTheHeaderFile) {
     Create(output, outputPath);
     Create(header, dir / "header.txt");
     header.failAt = 2;
-    ConversionRequest request;
-    request.format = kFormatMcad;
+    ConversionRequest request = PlainRequest();
+    request.format = CodeOf("/MCAD");
     request.waveform = &w;
     request.headerFile = &header;
     testing::internal::CaptureStderr();

@@ -1,9 +1,12 @@
 // Reading the header of builder-made files of every version and byte order.
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/input_check.h"
 #include "platform/stdio_file.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/wfm_builder.h"
@@ -59,14 +62,33 @@ WfmSpec RichSpec(int version, ByteOrder order) {
 
 bool SameRecords(const WfmFileHeader& a, const WfmFileHeader& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Builder bytes whose reads raise from byte `failAt` on, as a failing device does.
+class FailingInput : public CFile {
+ public:
+  FailingInput(std::vector<std::uint8_t> bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (position_ + count > failAt_) throw CFileException::FromErrno(EIO, "in.wfm");
+    std::size_t take = std::min(count, bytes_.size() - std::min(position_, bytes_.size()));
+    if (take > 0) std::memcpy(buffer, bytes_.data() + position_, take);
+    position_ += take;
+    return take;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t failAt_;
+  std::size_t position_ = 0;
+};
+
 }  // namespace
 
 TEST(HeaderReader, BothByteOrdersOfVersion3GiveIdenticalRecords) {
   TempDir dir;
   OpenedWfm little(dir, "le.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::little)));
   OpenedWfm big(dir, "be.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::big)));
-  ASSERT_TRUE(little.Waveform().HeaderWasAccepted());
-  ASSERT_TRUE(big.Waveform().HeaderWasAccepted());
+  ASSERT_EQ(little.Waveform().Verdict(), HeaderVerdict::convertible);
+  ASSERT_EQ(big.Waveform().Verdict(), HeaderVerdict::convertible);
   EXPECT_FALSE(little.Waveform().SwapsBytes());
   EXPECT_TRUE(big.Waveform().SwapsBytes());
 
@@ -116,7 +138,7 @@ TEST_P(HeaderVersions, PlaceEveryBlockByTheVersion) {
   WfmSpec spec = RichSpec(c.version, ByteOrder::big);
   spec.versionText = c.versionText;
   OpenedWfm opened(dir, "v.wfm", wfmtest::BuildWfm(spec));
-  ASSERT_TRUE(opened.Waveform().HeaderWasAccepted());
+  ASSERT_EQ(opened.Waveform().Verdict(), HeaderVerdict::convertible);
   const WfmFileHeader& h = opened.Waveform().Header();
   EXPECT_EQ(VersionOf(h.staticFileInfo.versionString), c.expectedVersion);
   // Fields from the first block to the last land where this version puts them.
@@ -162,7 +184,7 @@ TEST(HeaderReader, AnUnknownByteOrderMarkIsRefusedAndLeavesEveryFieldZero) {
   spec.byteOrderMark = 0x1234;
   OpenedWfm opened(dir, "bad.wfm", wfmtest::BuildWfm(spec));
   QuenWfm& waveform = opened.Waveform();
-  EXPECT_FALSE(waveform.HeaderWasAccepted());
+  EXPECT_EQ(waveform.Verdict(), HeaderVerdict::unknownByteOrderMark);
   EXPECT_FALSE(waveform.ReadHeader());
   WfmFileHeader zero{};
   WfmFileHeader read = waveform.Header();
@@ -180,7 +202,8 @@ TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
   bytes.resize(100);
   OpenedWfm opened(dir, "short.wfm", bytes);
   QuenWfm& waveform = opened.Waveform();
-  EXPECT_TRUE(waveform.HeaderWasAccepted());
+  // Nothing failed to read; the blocks the end cut off leave a header that describes no data.
+  EXPECT_EQ(waveform.Verdict(), HeaderVerdict::unknownDataKind);
   const WfmFileHeader& h = waveform.Header();
   EXPECT_STREQ(h.staticFileInfo.label, "CH3 probe");
   EXPECT_EQ(h.staticFileInfo.curveBufferOffset, 838);
@@ -190,4 +213,25 @@ TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
   EXPECT_EQ(h.waveformHeader.implicitDimensionCount, 0u);
   EXPECT_EQ(h.curveInfo.postchargeStartOffset, 0u);
   EXPECT_FALSE(waveform.IsVectorData());
+}
+
+// A read that raises inside the header is told apart from a wrong mark: only a mark that could
+// not be read at all counts as no mark.
+TEST(HeaderReader, AReadFailureIsReportedAsItsOwnVerdict) {
+  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichSpec(3, ByteOrder::big));
+  struct Case {
+    std::size_t failAt;
+    HeaderVerdict verdict;
+    std::string message;
+  };
+  for (const Case& c : {Case{0, HeaderVerdict::unknownByteOrderMark, "in.wfm is not a waveform file (unknown byte order mark)"},
+                        Case{2, HeaderVerdict::unreadable, "Cannot read the header of in.wfm"},
+                        Case{400, HeaderVerdict::unreadable, "Cannot read the header of in.wfm"},
+                        Case{bytes.size(), HeaderVerdict::convertible, ""}}) {
+    SCOPED_TRACE(c.failAt);
+    FailingInput input(bytes, c.failAt);
+    QuenWfm waveform(&input);
+    EXPECT_EQ(waveform.Verdict(), c.verdict);
+    EXPECT_EQ(DescribeUnconvertibleInput(waveform, "in.wfm").value_or(""), c.message);
+  }
 }

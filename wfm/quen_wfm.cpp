@@ -32,7 +32,7 @@ std::int64_t Saturate(__int128 position) {
 }  // namespace
 
 QuenWfm::QuenWfm(CFile* file) : file_(file) {
-  headerAccepted_ = ReadHeader();
+  ReadHeader();
   triggerPointValid_ = false;
   triggerPoint_ = 0;
 }
@@ -40,9 +40,21 @@ QuenWfm::QuenWfm(CFile* file) : file_(file) {
 bool QuenWfm::ReadHeader() {
   header_ = WfmFileHeader{};
   swapBytes_ = false;
-  if (!ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_)) return false;
-  int version = VersionOf(header_.staticFileInfo.versionString);
-  return ReadHeaderBlocks(*file_, header_, swapBytes_, version);
+  verdict_ = ReadAndCheckHeader();
+  return verdict_ != HeaderVerdict::unknownByteOrderMark && verdict_ != HeaderVerdict::unreadable;
+}
+
+HeaderVerdict QuenWfm::ReadAndCheckHeader() {
+  bool read = ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_);
+  // A mark that could not be read stays zero, which is no mark either.
+  const std::uint16_t mark = header_.staticFileInfo.byteOrderMark;
+  if (mark != kLittleEndianMark && mark != kBigEndianMark) return HeaderVerdict::unknownByteOrderMark;
+  read = read && ReadHeaderBlocks(*file_, header_, swapBytes_, VersionOf(header_.staticFileInfo.versionString));
+  if (!read) return HeaderVerdict::unreadable;
+  if (IsDatabaseData()) return HeaderVerdict::convertible;
+  if (!IsVectorData()) return HeaderVerdict::unknownDataKind;
+  if (Encoding() == nullptr) return HeaderVerdict::unknownEncoding;
+  return HeaderVerdict::convertible;
 }
 
 double QuenWfm::GetSampleInterval() { return header_.implicitDimension1.scale; }
@@ -92,7 +104,9 @@ std::int32_t QuenWfm::GetTriggerPoint() {
   return triggerPoint_;
 }
 
-bool QuenWfm::IsWaveformDatabase() {
+bool QuenWfm::IsWaveformDatabase() { return IsDatabaseData(); }
+
+bool QuenWfm::IsDatabaseData() const {
   const WaveformHeader& w = header_.waveformHeader;
   return w.setType == 0 && w.explicitDimensionCount == 1 && w.implicitDimensionCount == 2 &&
          (w.dataType == 3 || w.dataType == 5);

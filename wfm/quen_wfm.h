@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/file.h"
+#include "wfm/header_verdict.h"
 #include "wfm/quen_wfm_base.h"
 #include "wfm/sample_encoding.h"
 #include "wfm/wfm_file_header.h"
@@ -37,8 +38,9 @@ class QuenWfm : public QuenWfmBase {
   double GetVerticalOffset() override;
   bool ReadHeader() override;
 
-  // What the run checks before it converts anything.
-  bool HeaderWasAccepted() const { return headerAccepted_; }
+  // Whether the header describes data that can be converted, or which check refused it.
+  HeaderVerdict Verdict() const { return verdict_; }
+  bool IsDatabaseData() const;
   bool IsVectorData() const;
   // The vector encoding, or nullptr when the samples cannot be converted.
   const SampleEncoding* Encoding() const;
@@ -81,6 +83,7 @@ class QuenWfm : public QuenWfmBase {
   bool SwapsBytes() const { return swapBytes_; }
 
  private:
+  HeaderVerdict ReadAndCheckHeader();
   std::int64_t DataBase() const;
   std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
   std::int64_t CellPosition(std::int64_t cell) const;
@@ -94,7 +97,7 @@ class QuenWfm : public QuenWfmBase {
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;
-  bool headerAccepted_ = false;
+  HeaderVerdict verdict_ = HeaderVerdict::unreadable;
   WfmFileHeader header_{};
   bool triggerPointValid_ = false;
   std::int32_t triggerPoint_ = 0;
