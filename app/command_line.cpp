@@ -5,6 +5,7 @@
 
 #include "app/run_driver.h"
 #include "platform/console.h"
+#include "platform/standard_output.h"
 
 using console::PrintLine;
 using console::Stream;
@@ -40,15 +41,17 @@ ExportSettings DefaultExportSettings() {
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
   std::string outputName = inputName;
   const std::string_view extension = format.extension;
+  // A dot in a folder name is no extension: the name must stay in the input's folder.
+  const std::size_t slash = inputName.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   std::size_t dot = inputName.rfind('.');
-  if (dot == std::string::npos) {
+  if (dot == std::string::npos || dot < nameStart) {
     outputName += extension;
   } else {
     // The three characters after the dot are replaced; any that follow them stay.
     std::size_t replaced = std::min<std::size_t>(3, inputName.size() - dot - 1);
     outputName.replace(dot + 1, replaced, extension);
   }
-  PrintLine(Stream::output, {"Morvane: Using ", outputName, " for output filename..."});
   return outputName;
 }
 
@@ -71,11 +74,11 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
   request.inputName = argv[1];
   request.format = format->code;
   request.settings = DefaultExportSettings();
+  request.outputName = arguments == 2 ? DeriveOutputName(request.inputName, *format) : argv[3];
+  if (IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
   if (arguments == 2) {
-    PrintLine(Stream::output, {"Morvane: No output file name specified"});
-    request.outputName = DeriveOutputName(request.inputName, *format);
-  } else {
-    request.outputName = argv[3];
+    PrintLine(Stream::status, {"Morvane: No output file name specified"});
+    PrintLine(Stream::status, {"Morvane: Using ", request.outputName, " for output filename..."});
   }
   if (request.inputName == request.outputName) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - Specified .wfm file name cannot be same as outputted file"});

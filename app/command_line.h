@@ -16,8 +16,8 @@ void PrintUsage();
 // cells on, no header file, database order 1.
 ExportSettings DefaultExportSettings();
 
-// The output name for an input name: the three characters after the last dot become the format's
-// extension (appended when fewer follow, or with no dot at all). Prints the name it chose.
+// The output name for an input name: the three characters after the last dot of the file name
+// become the format's extension (appended when fewer follow, or with no dot in the file name).
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
 
 // The run that the arguments ask for or, when they end the program before any run, its exit

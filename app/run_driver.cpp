@@ -97,7 +97,7 @@ int RunConversion(const RunRequest& run) {
   if (result != 0) {
     PrintConversionFailed(outputName);
   } else {
-    PrintLine(Stream::output, {"Morvane: Success.  ", inputName, " converted to ", outputName});
+    PrintLine(Stream::status, {"Morvane: Success.  ", inputName, " converted to ", outputName});
   }
   return result;
 }

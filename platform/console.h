@@ -7,8 +7,13 @@
 
 namespace console {
 
-enum class Stream { output, error };
+// `status` carries the lines that announce a run and its success: the standard output, unless
+// MoveStatusToErrorStream was called.
+enum class Stream { output, error, status };
 
 void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces);
+
+// For a run whose output file is the standard output: status lines there would land in the data.
+void MoveStatusToErrorStream();
 
 }  // namespace console

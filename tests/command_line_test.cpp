@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DerivedNameCase{"x.wfm", "/MCAD", "x.dat"}, DerivedNameCase{"x.wfm", "/MLAB", "x.dat"},
                       DerivedNameCase{"data.wfmx", "/CSV", "data.csvx"}, DerivedNameCase{"data.w", "/CSV", "data.csv"},
                       DerivedNameCase{"data.", "/CSV", "data.csv"}, DerivedNameCase{"wave", "/TXT", "wavetxt"},
-                      DerivedNameCase{"run.2/wave", "/CSV", "run.csvave"},
+                      DerivedNameCase{"run.2/wave", "/CSV", "run.2/wavecsv"},
+                      DerivedNameCase{"run 2024.05.01/CH1", "/CSV", "run 2024.05.01/CH1csv"},
+                      DerivedNameCase{"run.2/wave.wfm", "/TXT", "run.2/wave.txt"},
+                      DerivedNameCase{"run.2/.wfm", "/MCAD", "run.2/.dat"},
                       DerivedNameCase{"a.b.wfm", "/MLAB", "a.b.dat"}));
 
 TEST(SameName, IsRefusedBeforeAnythingIsOpened) {

@@ -431,15 +431,15 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Devices and links.
 
-TEST(OutputSafety, StandardOutputAsOutputPrintsTheTextThenTheSuccessLine) {
+TEST(OutputSafety, StandardOutputAsOutputPrintsTheTextAlone) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"});
   // The standard output is a pipe here, as in every shell pipeline. Following /dev/stdout through
   // /proc/self/fd/1 gives the pipe's pseudo-name "pipe:[N]", which is no path: the output would be
   // refused with "Cannot open /dev/stdout for writing...".
-  EXPECT_EQ(run.out, kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kThreePointsCsv);
+  EXPECT_EQ(run.err, SuccessLine("in.wfm", "/dev/stdout"));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
 }
@@ -454,9 +454,8 @@ TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
   int status = WaitFor(StartProgram(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd));
   ::close(fd);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // Following /dev/stdout to log.txt and replacing that file would lose the earlier line, and the
-  // success line would go to the replaced file.
-  EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv + SuccessLine("in.wfm", "/dev/stdout"));
+  // Following /dev/stdout to log.txt and replacing that file would lose the earlier line.
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "log.txt"}));
 }
 

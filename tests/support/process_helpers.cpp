@@ -41,6 +41,11 @@ RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, 0);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (!options.standardOutputFile.empty()) {
+      int file = open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0 || dup2(file, 1) < 0) _exit(126);
+      close(file);
+    }
     if (options.fileSizeLimitBytes >= 0) {
       struct rlimit limit {static_cast<rlim_t>(options.fileSizeLimitBytes), static_cast<rlim_t>(options.fileSizeLimitBytes)};
       setrlimit(RLIMIT_FSIZE, &limit);

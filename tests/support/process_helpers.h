@@ -17,6 +17,8 @@ struct RunOptions {
   long fileSizeLimitBytes = -1;       // RLIMIT_FSIZE for the child, -1 for none
   int sendSignalAfterMs = -1;         // send `signal` after this many milliseconds, -1 for never
   int signal = 0;
+  std::string standardOutputFile;     // empty: captured; else the child's standard output is this
+                                      // file, created or emptied, as a shell's "> file" makes it
 };
 
 // Runs MORVANE_BINARY with the arguments (argv[0] is added).

@@ -1,0 +1,11 @@
+#include "platform/standard_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat output {};
+  struct stat named {};
+  if (::fstat(STDOUT_FILENO, &output) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}

@@ -1,0 +1,8 @@
+// Whether an output name designates the process's own standard output.
+#pragma once
+
+#include <string>
+
+// True when `path` names the very file that descriptor 1 has open: /dev/stdout, /dev/fd/1, or any
+// other name of the same pipe, terminal or file. False when either cannot be examined.
+bool IsStandardOutput(const std::string& path);

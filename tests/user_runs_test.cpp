@@ -1,0 +1,142 @@
+// Runs of the built program as a user makes them, for what the plain layouts did not foresee: the
+// output sent to the standard output, a derived name beside an input in a folder with dots.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::ReadFileBytes;
+using testproc::RunMorvane;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using wfmtest::WfmSpec;
+
+namespace {
+
+std::string SuccessLine(const std::string& input, const std::string& output) {
+  return "Morvane: Success.  " + input + " converted to " + output + "\n";
+}
+
+std::string NameLines(const std::string& derived) {
+  return "Morvane: No output file name specified\nMorvane: Using " + derived + " for output filename...\n";
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, RunOptions options = {}) {
+  options.workingDirectory = dir.Path();
+  return RunMorvane(arguments, options);
+}
+
+WfmSpec TwelvePoints() {
+  WfmSpec spec;
+  for (int i = 0; i < 12; ++i) spec.raw.push_back(i * 7 % 11 - 5);
+  spec.scale = 0.125;
+  spec.label = "CH1";
+  return spec;
+}
+
+// The text of a conversion into a plain file, which no status line can reach.
+std::string PlainOutput(const TempDir& dir, const std::string& formatSwitch) {
+  RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "plain.out"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::string text = ReadFileBytes(dir / "plain.out");
+  ::unlink((dir / "plain.out").c_str());
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// An output that is the standard output gets the data alone; the status lines go to the error
+// stream with the same text.
+
+struct StandardOutputCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string redirectedTo;  // empty: the standard output is a pipe
+  std::string statusLines;   // on the error stream
+};
+
+class StatusLinesBesideTheData : public ::testing::TestWithParam<StandardOutputCase> {};
+
+TEST_P(StatusLinesBesideTheData, GoToTheErrorStream) {
+  const StandardOutputCase& c = GetParam();
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwelvePoints());
+  const std::string data = PlainOutput(dir, c.arguments[1]);
+  RunOptions options;
+  if (!c.redirectedTo.empty()) options.standardOutputFile = dir / c.redirectedTo;
+  RunResult run = RunIn(dir, c.arguments, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, c.statusLines);
+  if (c.redirectedTo.empty()) {
+    EXPECT_EQ(run.out, data);
+  } else {
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFileBytes(dir / c.redirectedTo), data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, StatusLinesBesideTheData,
+    ::testing::Values(
+        // "morvane in.wfm /MLAB /dev/stdout | wc -l"
+        StandardOutputCase{"DevStdoutToAPipe", {"in.wfm", "/MLAB", "/dev/stdout"}, "",
+                           SuccessLine("in.wfm", "/dev/stdout")},
+        StandardOutputCase{"DevFd1ToAPipe", {"in.wfm", "/CSV", "/dev/fd/1"}, "", SuccessLine("in.wfm", "/dev/fd/1")},
+        StandardOutputCase{"DevStdoutToAFile", {"in.wfm", "/TXT", "/dev/stdout"}, "shell.out",
+                           SuccessLine("in.wfm", "/dev/stdout")},
+        // "morvane in.wfm /CSV out.csv > out.csv"
+        StandardOutputCase{"ItsOwnNameToTheSameFile", {"in.wfm", "/CSV", "out.csv"}, "out.csv",
+                           SuccessLine("in.wfm", "out.csv")},
+        // "morvane in.wfm /MLAB > in.dat": the derived name is the file the shell made.
+        StandardOutputCase{"DerivedNameToTheSameFile", {"in.wfm", "/MLAB"}, "in.dat",
+                           NameLines("in.dat") + SuccessLine("in.wfm", "in.dat")}),
+    [](const ::testing::TestParamInfo<StandardOutputCase>& info) { return info.param.name; });
+
+TEST(StatusLines, StayOnTheStandardOutputForAnyOtherOutput) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwelvePoints());
+  const std::string data = PlainOutput(dir, "/MLAB");
+  RunOptions options;
+  options.standardOutputFile = dir / "log.txt";
+  RunResult run = RunIn(dir, {"in.wfm", "/MLAB"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFileBytes(dir / "log.txt"), NameLines("in.dat") + SuccessLine("in.wfm", "in.dat"));
+  EXPECT_EQ(ReadFileBytes(dir / "in.dat"), data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A derived name stays in the input's folder, whatever dots the folder's name holds.
+
+TEST(DerivedNames, StayInAFolderWithDots) {
+  TempDir dir;
+  const std::string folder = "run 2024.05.01";
+  ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+  wfmtest::WriteWfm(dir / (folder + "/CH1"), TwelvePoints());
+  wfmtest::WriteWfm(dir / (folder + "/CH2.wfm"), TwelvePoints());
+  struct Case {
+    std::string input, formatSwitch, derived;
+  };
+  for (const Case& c : {Case{folder + "/CH1", "/CSV", folder + "/CH1csv"},
+                        Case{folder + "/CH2.wfm", "/MLAB", folder + "/CH2.dat"}}) {
+    SCOPED_TRACE(c.input);
+    RunResult run = RunIn(dir, {c.input, c.formatSwitch});
+    EXPECT_EQ(run.out, NameLines(c.derived) + SuccessLine(c.input, c.derived));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{folder});
+  std::vector<std::string> inFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / folder)) inFolder.push_back(entry.path().filename());
+  std::sort(inFolder.begin(), inFolder.end());
+  EXPECT_EQ(inFolder, (std::vector<std::string>{"CH1", "CH1csv", "CH2.dat", "CH2.wfm"}));
+}
+
+}  // namespace
