@@ -29,13 +29,28 @@ std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
   return converted;
 }
 
+// A text in quotes, each quote inside doubled, as spreadsheets and CSV readers read a quoted cell.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+// Units stand bare in their cell; only a quote among them would start or break a quoted cell.
+std::string UnitsCell(std::string_view units) {
+  return units.find('"') == std::string_view::npos ? std::string(units) : Quoted(units);
+}
+
 }  // namespace
 
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
                               std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
                               std::int64_t exportedFrames, std::int32_t includeHeader) {
   if (includeHeader == 0) return;
-  const std::string_view units = waveform.GetHorizontalUnits();
+  const std::string units = UnitsCell(waveform.GetHorizontalUnits());
   switch (lineIndex) {
     case 0:
       buffer.Text("\"Record Length\"").Text(separator).Decimal(lastIndex - firstIndex + 1).Text(separator);
@@ -54,7 +69,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
       buffer.Text(separator).Text(units).Text(separator);
       return;
     case 4:
-      buffer.Text("\"").Text(waveform.GetLabel()).Text("\"").Text(separator).Text(separator).Text(separator);
+      buffer.Text(Quoted(waveform.GetLabel())).Text(separator).Text(separator).Text(separator);
       return;
     case 5:
       buffer.Text("\"Horizontial Offset\"").Text(separator).General(waveform.GetHorizontalOffset(), 12, 9);

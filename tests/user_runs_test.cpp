@@ -1,5 +1,6 @@
 // Runs of the built program as a user makes them, for what the plain layouts did not foresee: the
-// output sent to the standard output, a derived name beside an input in a folder with dots.
+// output sent to the standard output, quotes in the label and units, a derived name beside an input
+// in a folder with dots.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -110,6 +111,53 @@ TEST(StatusLines, StayOnTheStandardOutputForAnyOtherOutput) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "log.txt"), NameLines("in.dat") + SuccessLine("in.wfm", "in.dat"));
   EXPECT_EQ(ReadFileBytes(dir / "in.dat"), data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A quote inside a quoted cell is doubled; texts without one are written as they are.
+
+// The first `count` lines of a text, each without its CR LF.
+std::vector<std::string> FirstLines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; lines.size() < count && start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(QuotesInTexts, AreDoubledInsideQuotes) {
+  TempDir dir;
+  WfmSpec spec = TwelvePoints();
+  spec.label = R"(Probe "A", 10x)";
+  spec.horizontalUnits = R"("s)";
+  wfmtest::WriteWfm(dir / "in.wfm", spec);
+  for (const std::string separator : {",", "\t"}) {
+    const std::string formatSwitch = separator == "," ? "/CSV" : "/TXT";
+    SCOPED_TRACE(formatSwitch);
+    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = FirstLines(ReadFileBytes(dir / "out"), 6);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<std::string> expected = {
+        R"("Record Length",12,"Points",           0,      -0.625)",
+        R"("Sample Interval",       0.001,"""s",       0.001,        0.25)",
+        R"("Trigger Point",0,"Samples",       0.002,       -0.25)",
+        R"("Trigger Time",           0,"""s",       0.003,       0.625)",
+        R"("Probe ""A"", 10x",,,       0.004,       0.125)",
+        R"("Horizontial Offset",           0,"""s",       0.005,      -0.375)",
+    };
+    // The tab layout: every separating comma a tab, the one inside the label kept.
+    if (separator != ",") {
+      for (std::string& line : expected) {
+        for (std::size_t at = line.find(','); at != std::string::npos; at = line.find(',', at + 1)) {
+          if (line.compare(at, 5, ", 10x") != 0) line[at] = '\t';
+        }
+      }
+    }
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
