@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package, lints it, installs it on this machine, uses it as a user would, removes
+# it and checks that no file of it is left. Needs root, dpkg-dev, lintian, man-db and bash-completion.
+#
+#   .ci/check_package.sh      (after `cmake --workflow --preset default`)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source .ci/install_expectations.sh
+
+version=$(sed -n 's/^inline constexpr const char kVersion\[\] = "\(.*\)";$/\1/p' build/default/generated/morvane/version.h)
+rm -f build/package/morvane_*.deb
+cmake --workflow --preset package >/dev/null
+deb=build/package/morvane_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "no $deb" >&2; exit 1; }
+
+echo "-- lintian"
+lintian --fail-on error --display-info "$deb"
+
+echo "-- package contents"
+packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
+expected=$(MORVANE_DEBIAN_LAYOUT=1 program_files | tr ' ' '\n' | sort)
+if [ "$packaged" != "$expected" ]; then
+  echo "package contents differ (< expected, > packaged):" >&2
+  diff <(echo "$expected") <(echo "$packaged") >&2 || true
+  exit 1
+fi
+
+echo "-- dpkg -i"
+dpkg -i "$deb"
+installed=$(dpkg -L morvane)
+trap 'dpkg -r morvane >/dev/null 2>&1 || true' EXIT
+
+MORVANE_DEBIAN_LAYOUT=1 expect_program_contents /usr
+if morvane --version >/dev/null 2>&1; then
+  morvane --version | grep -qF "$version" || { echo "morvane --version does not name $version" >&2; exit 1; }
+  echo "morvane --version: $(morvane --version | head -1)"
+else
+  echo "this morvane has no --version yet"
+fi
+if [ -f man/morvane.1 ]; then
+  [ "$(man -w morvane)" = /usr/share/man/man1/morvane.1.gz ]
+  man morvane 2>/dev/null | grep -q . || { echo "man morvane shows nothing" >&2; exit 1; }
+  echo "man -w morvane: $(man -w morvane)"
+fi
+if [ -f completion/morvane.bash ]; then
+  # What an interactive shell does on the first Tab after "morvane ": without our file it would
+  # fall back to bash-completion's _minimal.
+  spec=$(bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader morvane; complete -p morvane')
+  case $spec in
+    *_minimal* | "") echo "bash does not load the installed completion ($spec)" >&2; exit 1 ;;
+  esac
+  echo "bash loads the installed completion: $spec"
+fi
+
+echo "-- dpkg -r"
+dpkg -r morvane
+trap - EXIT
+left=0
+while IFS= read -r path; do
+  # Directories that other packages share (/usr, /usr/share/man/man1, ...) rightly stay.
+  if [ -e "$path" ] && { [ ! -d "$path" ] || [ "$path" = /usr/share/doc/morvane ]; }; then
+    echo "left after dpkg -r: $path" >&2
+    left=1
+  fi
+done <<<"$installed"
+[ "$left" = 0 ]
+echo "package: built, lint-free of errors, installed, used and removed without a trace"

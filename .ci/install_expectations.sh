@@ -1,0 +1,56 @@
+# What an install must hold, shared by the install and package checks (sourced, not run).
+
+# The installed files under the prefix, for the source tree as it is: the man page and the
+# completion are installed only when the source tree has them.
+program_files() {
+  echo bin/morvane
+  echo share/doc/morvane/README.md
+  [ "${MORVANE_DEBIAN_LAYOUT:-}" = 1 ] && echo share/doc/morvane/copyright share/doc/morvane/changelog.gz \
+    || echo share/doc/morvane/LICENSE
+  for example in scope.wfm bigendian_v2.wfm database.wfm; do echo share/doc/morvane/examples/$example; done
+  if [ -f man/morvane.1 ]; then
+    [ "${MORVANE_DEBIAN_LAYOUT:-}" = 1 ] && echo share/man/man1/morvane.1.gz || echo share/man/man1/morvane.1
+  fi
+  [ -f completion/morvane.bash ] && echo share/bash-completion/completions/morvane
+  return 0
+}
+
+# Fails unless the files (and symbolic links) under PREFIX are exactly the ones named.
+expect_installed_tree() {
+  local prefix=$1; shift
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort)
+  actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+  if [ "$expected" != "$actual" ]; then
+    echo "installed tree under $prefix differs from the expected one (< expected, > installed):" >&2
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    return 1
+  fi
+}
+
+# Fails unless each installed file has the content of its source, and the installed program
+# converts a shipped example to the same bytes as the built one.
+expect_program_contents() {
+  local prefix=$1 doc=$1/share/doc/morvane
+  cmp README.md "$doc/README.md"
+  for example in scope.wfm bigendian_v2.wfm database.wfm; do cmp "examples/$example" "$doc/examples/$example"; done
+  if [ -f "$doc/LICENSE" ]; then cmp LICENSE "$doc/LICENSE"; fi
+  if [ -f "$prefix/share/man/man1/morvane.1" ]; then cmp man/morvane.1 "$prefix/share/man/man1/morvane.1"; fi
+  if [ -f "$prefix/share/man/man1/morvane.1.gz" ]; then
+    cmp man/morvane.1 <(gzip -dc "$prefix/share/man/man1/morvane.1.gz")
+  fi
+  local completion=$prefix/share/bash-completion/completions/morvane
+  if [ -f "$completion" ]; then cmp completion/morvane.bash "$completion"; fi
+  expect_same_conversion "$prefix/bin/morvane" "$doc/examples/scope.wfm"
+}
+
+# Fails unless PROGRAM converts WFM to /CSV exactly as the freshly built program does.
+expect_same_conversion() {
+  local program=$1 wfm=$2 scratch
+  scratch=$(mktemp -d)
+  "$program" "$wfm" /CSV "$scratch/installed.csv" >/dev/null
+  build/default/morvane "$wfm" /CSV "$scratch/built.csv" >/dev/null
+  cmp "$scratch/installed.csv" "$scratch/built.csv"
+  [ -s "$scratch/installed.csv" ]
+  rm -rf "$scratch"
+}
