@@ -35,6 +35,7 @@ class DatabaseTraversal {
   double FractionDoneAfter(std::int64_t line) const {
     return static_cast<double>(line + 1) / static_cast<double>(LineCount());
   }
+  std::int64_t CellsDoneAfter(std::int64_t line) const { return (line + 1) * CellsPerLine(); }
 
   std::int32_t Row(std::int64_t line, std::int64_t cell) const {
     std::int64_t step = orientation_ <= 2 ? line : cell;

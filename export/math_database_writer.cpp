@@ -87,7 +87,9 @@ bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
       ReportFileException(error);
       return false;
     }
-    if (NotifyProgress(traversal.FractionDoneAfter(lineIndex)) != 0) return false;
+    if (NotifyProgress(traversal.FractionDoneAfter(lineIndex), traversal.CellsDoneAfter(lineIndex)) != 0) {
+      return false;
+    }
   }
   for (; lineIndex < kHeaderValues; ++lineIndex) {
     if (!writeHeaderValue(lineIndex)) return false;

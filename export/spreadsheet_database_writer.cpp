@@ -102,7 +102,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int
     for (std::int64_t line = 0; line < lines && !silentLines; ++line) {
       startLine();
       cells.WriteLine(line, separator, buffer, outputFile);
-      if (NotifyProgress(traversal.FractionDoneAfter(line)) != 0) return false;
+      if (NotifyProgress(traversal.FractionDoneAfter(line), traversal.CellsDoneAfter(line)) != 0) return false;
       ++lineIndex;
     }
     if (silentLines) lineIndex = lines;

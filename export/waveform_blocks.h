@@ -11,6 +11,7 @@
 #include "export/export_tuning.h"
 #include "export/ordered_pipeline.h"
 #include "export/text_line.h"
+#include "export/writer_conventions.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm.h"
 #include "wfm/quen_wfm_base.h"
@@ -29,8 +30,8 @@ struct LineBlock {
 
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
 // block.text. With rawSamples (8- and 16-bit samples of our own file) the blocks carry raw samples
-// instead of values. Values that the waveform does not fill are 0. Answers the number of lines
-// written.
+// instead of values. Values that the waveform does not fill are 0. Reports progress after each
+// block written. Answers the number of lines written.
 template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const WaveformRange& range,
                                 const ExportTuning& tuning, bool withTimes, bool rawSamples,
@@ -65,7 +66,12 @@ std::int64_t WriteWaveformLines(CFile& output, QuenWfmBase& waveform, const Wave
     block.text.Clear();
     format(block, worker);
   });
-  auto write = [&](LineBlock& block) { block.text.WriteLinesTo(output); };
+  const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
+  auto write = [&](LineBlock& block) {
+    block.text.WriteLinesTo(output);
+    const std::int64_t linesDone = block.firstLine + block.count;
+    NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);
+  };
   std::int64_t line = 0;
   for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
     for (std::int64_t start = range.firstIndex; start <= range.lastIndex; start += blockPoints) {

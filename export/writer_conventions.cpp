@@ -2,6 +2,11 @@
 
 #include "platform/console.h"
 
+namespace {
+// Per thread, so that conversions running side by side each report to their own listener.
+thread_local ProgressListener* progressListener = nullptr;
+}  // namespace
+
 void ReportFileException(const CFileException& exception) {
   char description[128];
   exception.GetErrorMessage(description, sizeof description);
@@ -10,4 +15,13 @@ void ReportFileException(const CFileException& exception) {
 
 const char* GetLineTerminator() { return "\n"; }
 
-int NotifyProgress(double /*fractionDone*/) { return 0; }
+ProgressListener* ListenToProgress(ProgressListener* listener) {
+  ProgressListener* previous = progressListener;
+  progressListener = listener;
+  return previous;
+}
+
+int NotifyProgress(double fractionDone, std::int64_t pointsDone) {
+  if (progressListener != nullptr) progressListener->Progress(fractionDone, pointsDone);
+  return 0;
+}

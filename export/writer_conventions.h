@@ -1,6 +1,8 @@
 // What every writer shares: the line end, the file-error line and the progress hook.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/file_exception.h"
 
 // Prints "Morvane: Fatal Error - " and the error's description on the error stream.
@@ -9,5 +11,20 @@ void ReportFileException(const CFileException& exception);
 // Every line ends with this text; the text-mode output file turns it into CR LF.
 const char* GetLineTerminator();
 
-// Called by the database writers after each line; 0 means continue, and it always answers 0.
-int NotifyProgress(double fractionDone);
+// Whoever shows the progress of the conversions that run on one thread.
+class ProgressListener {
+ public:
+  virtual void Progress(double fractionDone, std::int64_t pointsDone) = 0;
+
+ protected:
+  ~ProgressListener() = default;
+};
+
+// Sends the progress of the conversions on the calling thread to `listener` (nullptr: nowhere).
+// Answers the listener it replaces.
+ProgressListener* ListenToProgress(ProgressListener* listener);
+
+// Called by the writers on the thread that writes, after each line or block of lines, with the
+// fraction done and the points (or database cells) written so far. 0 means continue, and it always
+// answers 0: progress never cancels a conversion.
+int NotifyProgress(double fractionDone, std::int64_t pointsDone);

@@ -1,14 +1,48 @@
 #include "platform/console.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 namespace console {
 
 namespace {
+
 bool statusOnErrorStream = false;
+
+// The one progress line of the process, shared by every thread that prints.
+struct ProgressLine {
+  std::mutex mutex;
+  const void* owner = nullptr;
+  std::size_t shownBytes = 0;  // 0: nothing on the terminal
+};
+
+ProgressLine& TheProgressLine() {
+  static ProgressLine line;
+  return line;
+}
+
+// Overwrites what is shown with blanks: no terminal control sequence is needed.
+void EraseShown(ProgressLine& line) {
+  if (line.shownBytes == 0) return;
+  std::string blank(line.shownBytes, ' ');
+  std::fputc('\r', stderr);
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fputc('\r', stderr);
+  std::fflush(stderr);
+  line.shownBytes = 0;
+}
+
 }  // namespace
 
 void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces) {
+  ProgressLine& progress = TheProgressLine();
+  std::lock_guard<std::mutex> lock(progress.mutex);
+  EraseShown(progress);
   const bool toError = stream == Stream::error || (stream == Stream::status && statusOnErrorStream);
   std::FILE* file = toError ? stderr : stdout;
   for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), file);
@@ -17,5 +51,36 @@ void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces) {
 }
 
 void MoveStatusToErrorStream() { statusOnErrorStream = true; }
+
+bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::size_t ErrorColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+bool ShowProgressLine(const void* owner, std::string_view text) {
+  ProgressLine& progress = TheProgressLine();
+  std::lock_guard<std::mutex> lock(progress.mutex);
+  if (progress.owner != nullptr && progress.owner != owner) return false;
+  progress.owner = owner;
+  std::string line = "\r";
+  line.append(text);
+  // A shorter text than the last one must not leave the end of it behind.
+  if (text.size() < progress.shownBytes) line.append(progress.shownBytes - text.size(), ' ');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  progress.shownBytes = std::max(text.size(), progress.shownBytes);
+  return true;
+}
+
+void ClearProgressLine(const void* owner) {
+  ProgressLine& progress = TheProgressLine();
+  std::lock_guard<std::mutex> lock(progress.mutex);
+  if (progress.owner != owner) return;
+  EraseShown(progress);
+  progress.owner = nullptr;
+}
 
 }  // namespace console

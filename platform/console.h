@@ -2,6 +2,7 @@
 // so that the order of lines on a shared terminal is the order in which they were printed.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -11,9 +12,21 @@ namespace console {
 // MoveStatusToErrorStream was called.
 enum class Stream { output, error, status };
 
+// Erases the progress line first, if one is shown.
 void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces);
 
 // For a run whose output file is the standard output: status lines there would land in the data.
 void MoveStatusToErrorStream();
+
+// Whether the error stream is a terminal, and how many columns it has (80 when it cannot tell).
+bool ErrorIsTerminal();
+std::size_t ErrorColumns();
+
+// A progress line on the error stream, without a line end: each call replaces the text shown, and
+// the next printed line erases it. One owner holds it at a time; answers false, showing nothing,
+// while another does.
+bool ShowProgressLine(const void* owner, std::string_view text);
+// Erases the owner's progress line and lets it go.
+void ClearProgressLine(const void* owner);
 
 }  // namespace console

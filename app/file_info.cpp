@@ -1,0 +1,177 @@
+#include "app/file_info.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "app/input_check.h"
+#include "app/text_escape.h"
+#include "platform/console.h"
+#include "platform/stdio_file.h"
+#include "wfm/header_reader.h"
+#include "wfm/quen_wfm.h"
+
+using console::PrintLine;
+using console::Stream;
+
+namespace {
+
+// A header text, a number, or a name chosen by us (never escaped beyond quoting).
+struct Text {
+  std::string bytes;
+};
+struct Name {
+  std::string_view name;
+};
+using Value = std::variant<Name, Text, std::int64_t, double>;
+
+struct Fact {
+  std::string_view title;  // as --info shows it
+  std::string_view key;    // as --json names it
+  Value value;
+  std::string unit = {};  // shown after the value by --info
+  bool jsonOnly = false;  // --info shows it as the unit of other values
+};
+
+// Shortest text that reads back to the same double: nothing the header holds is rounded away.
+std::string ExactNumber(double value) {
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, error == std::errc() ? end : text);
+}
+
+std::string_view EncodingName(const SampleEncoding& encoding) {
+  switch (encoding.type) {
+    case SampleEncoding::Type::int8:
+      return "int8";
+    case SampleEncoding::Type::int16:
+      return "int16";
+    case SampleEncoding::Type::int32:
+      return "int32";
+    case SampleEncoding::Type::float32:
+      return "float32";
+    case SampleEncoding::Type::float64:
+      return "float64";
+  }
+  return "unknown";
+}
+
+std::string_view StorageOrderName(std::uint32_t storageType) {
+  return storageType == 4 ? "row order" : storageType == 5 ? "column order" : "none";
+}
+
+// Only called for a waveform that the conversion would accept.
+std::vector<Fact> FactsOf(QuenWfm& waveform) {
+  const WfmFileHeader& header = waveform.Header();
+  const bool database = waveform.IsWaveformDatabase();
+  const std::string horizontalUnits = waveform.GetHorizontalUnits();
+  std::vector<Fact> facts = {
+      {"version", "version", std::int64_t{VersionOf(header.staticFileInfo.versionString)}},
+      {"byte order", "byte_order", Name{waveform.SwapsBytes() ? "big-endian" : "little-endian"}},
+      {"data", "data", Name{database ? "database" : "waveform"}},
+      {"sample encoding", "sample_encoding", Name{database ? "int64 counts" : EncodingName(*waveform.Encoding())}},
+      {"record length", "record_length", std::int64_t{waveform.GetRecordLength()}},
+      {"frames", "frames", std::int64_t{waveform.GetFrameCount()}},
+      {"sample interval", "sample_interval", waveform.GetSampleInterval(), horizontalUnits},
+      {"horizontal units", "horizontal_units", Text{horizontalUnits}, {}, true},
+      {"trigger point", "trigger_point", std::int64_t{waveform.GetTriggerPoint()}},
+      {"trigger time", "trigger_time", waveform.GetTriggerTime(), horizontalUnits},
+      {"horizontal offset", "horizontal_offset", waveform.GetHorizontalOffset(), horizontalUnits},
+      {"label", "label", Text{waveform.GetLabel()}},
+  };
+  if (database) {
+    // The rows' values: offset + interval * (row - user offset).
+    const std::string verticalUnits = waveform.GetVerticalUnits();
+    facts.push_back({"vertical scale", "vertical_scale", waveform.GetVerticalInterval(), verticalUnits});
+    facts.push_back({"vertical offset", "vertical_offset", waveform.GetVerticalOffset(), verticalUnits});
+    facts.push_back({"vertical user offset", "vertical_user_offset", waveform.GetVerticalUserOffset()});
+    facts.push_back({"vertical units", "vertical_units", Text{verticalUnits}, {}, true});
+    facts.push_back({"columns", "columns", std::int64_t{waveform.GetRecordLength()}});
+    facts.push_back({"rows", "rows", std::int64_t{waveform.GetVerticalSize()}});
+    facts.push_back(
+        {"storage order", "storage_order", Name{StorageOrderName(header.explicitDimension1.storageType)}});
+  } else {
+    // A sample's value: raw * scale + offset.
+    facts.push_back({"vertical scale", "vertical_scale", header.explicitDimension1.scale});
+    facts.push_back({"vertical offset", "vertical_offset", header.explicitDimension1.offset});
+  }
+  return facts;
+}
+
+std::string ForTerminal(const Value& value) {
+  if (const auto* name = std::get_if<Name>(&value)) return std::string(name->name);
+  if (const auto* text = std::get_if<Text>(&value)) return QuotedForTerminal(text->bytes);
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  return ExactNumber(std::get<double>(value));
+}
+
+// JSON has no NaN or infinity; such a header value is null.
+std::string ForJson(const Value& value) {
+  if (const auto* name = std::get_if<Name>(&value)) return JsonString(name->name);
+  if (const auto* text = std::get_if<Text>(&value)) return JsonString(text->bytes);
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  const double number = std::get<double>(value);
+  return std::isfinite(number) ? ExactNumber(number) : "null";
+}
+
+void PrintAsText(const std::string& inputName, const std::vector<Fact>& facts) {
+  PrintLine(Stream::output, {EscapedForTerminal(inputName), ":"});
+  for (const Fact& fact : facts) {
+    if (fact.jsonOnly) continue;
+    std::string title(fact.title);
+    title.resize(22, ' ');
+    std::string line = "  " + title + ForTerminal(fact.value);
+    if (!fact.unit.empty()) line += " " + EscapedForTerminal(fact.unit);
+    PrintLine(Stream::output, {line});
+  }
+}
+
+// One object on one line per file, so that several files make JSON Lines.
+void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
+  std::string object = "{\"file\": " + JsonString(inputName);
+  for (const Fact& fact : facts) {
+    object.append(", ").append(JsonString(fact.key)).append(": ").append(ForJson(fact.value));
+  }
+  PrintLine(Stream::output, {object, "}"});
+}
+
+// Prints the facts of one file, or the reason it cannot be read; answers whether it could.
+bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefore) {
+  CStdioFile file;
+  CFileException openError;
+  if (!file.Open(inputName.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive, &openError)) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", openError.what()});
+    return false;
+  }
+  QuenWfm waveform(&file);
+  if (std::optional<std::string> problem = DescribeUnconvertibleInput(waveform, inputName)) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
+    return false;
+  }
+  const std::vector<Fact> facts = FactsOf(waveform);
+  if (asJson) {
+    PrintAsJson(inputName, facts);
+  } else {
+    if (blankLineBefore) PrintLine(Stream::output, {});
+    PrintAsText(inputName, facts);
+  }
+  return true;
+}
+
+}  // namespace
+
+int PrintFileInfo(const std::vector<std::string>& inputs, bool asJson) {
+  int status = 0;
+  bool printedOne = false;
+  for (const std::string& input : inputs) {
+    if (DescribeFile(input, asJson, printedOne)) {
+      printedOne = true;
+    } else {
+      status = 1;
+    }
+  }
+  return status;
+}
