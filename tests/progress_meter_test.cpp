@@ -197,7 +197,7 @@ TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
   ExportTuning tuning;
   tuning.threads = 3;
   tuning.blockPoints = 4;
-  for (std::int32_t format : {kFormatCsv, kFormatMlab}) {
+  for (std::int32_t format : {1, 4}) {  // a spreadsheet and a math-package layout
     for (std::int32_t orientation : {1, 3}) {
       CStdioFile output;
       ASSERT_TRUE(output.Open((dir / "out").c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
@@ -205,8 +205,8 @@ TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
       request.format = format;
       request.outputFile = &output;
       request.waveform = &database;
-      request.lastPoint = 4;
-      request.orientation = orientation;
+      request.settings = {.firstPoint = 1, .lastPoint = 4, .orientation = orientation, .includeHeader = 1,
+                          .firstFrame = 1, .lastFrame = 1};
       RecordingListener listener;
       ASSERT_EQ(ConvertWaveform(request, tuning), 0);
       output.Close();
@@ -219,8 +219,8 @@ TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
     request.format = format;
     request.outputFile = &output;
     request.waveform = &waveform;
-    request.lastPoint = 10;
-    request.lastFrame = 3;
+    request.settings = {.firstPoint = 1, .lastPoint = 10, .orientation = 1, .includeHeader = 1,
+                        .firstFrame = 1, .lastFrame = 3};
     RecordingListener listener;
     ASSERT_EQ(ConvertWaveform(request, tuning), 0);
     output.Close();
