@@ -1,6 +1,7 @@
 #include "app/run_driver.h"
 
 #include <optional>
+#include <string>
 
 #include "app/input_check.h"
 #include "export/conversion_request.h"
@@ -23,6 +24,16 @@ void PrintConversionFailed(const std::string& outputName) {
 
 void PrintCannotWrite(const std::string& outputName) {
   PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", outputName, " for writing..."});
+}
+
+// Missing values are written as such, but a reader that skips "#N/A" lines, or a zero count,
+// would hide them: a cut file is named with what it lacks.
+void WarnOfMissingValues(QuenWfm& waveform, const std::string& inputName) {
+  const QuenWfm::CurveDelivery& delivery = waveform.Delivery();
+  if (delivery.missing == 0) return;
+  PrintLine(Stream::error, {"Morvane: Warning - ", inputName, " is truncated: ", std::to_string(delivery.missing),
+                            " of ", std::to_string(delivery.asked), waveform.IsWaveformDatabase() ? " cells" : " points",
+                            " are missing"});
 }
 
 }  // namespace
@@ -97,6 +108,7 @@ int RunConversion(const RunRequest& run) {
   if (result != 0) {
     PrintConversionFailed(outputName);
   } else {
+    WarnOfMissingValues(waveform, inputName);
     PrintLine(Stream::status, {"Morvane: Success.  ", inputName, " converted to ", outputName});
   }
   return result;

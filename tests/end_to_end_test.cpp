@@ -156,13 +156,14 @@ std::string OutputNameFor(const std::string& formatSwitch) {
 
 // Converts in.wfm with every switch into its own output and checks the console and the bytes; the
 // "/MCAD" and "/MLAB" outputs must be byte-identical.
-void ExpectAllFourLayouts(const TempDir& dir, const std::string& csv, const std::string& math) {
+void ExpectAllFourLayouts(const TempDir& dir, const std::string& csv, const std::string& math,
+                          const std::string& warning = "") {
   for (const std::string& formatSwitch : kSwitches) {
     SCOPED_TRACE(formatSwitch);
     const std::string output = OutputNameFor(formatSwitch);
     RunResult run = RunIn(dir, {"in.wfm", formatSwitch, output});
     EXPECT_EQ(run.out, SuccessLine("in.wfm", output));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, warning);
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_TRUE(testproc::FileExists(dir / output));
     EXPECT_EQ(ReadFileBytes(dir / output), ExpectedFor(formatSwitch, csv, math));
@@ -219,7 +220,7 @@ TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
   });
   const std::string math =
       Lines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
-  ExpectAllFourLayouts(dir, csv, math);
+  ExpectAllFourLayouts(dir, csv, math, "Morvane: Warning - in.wfm is truncated: 5 of 8 points are missing\n");
 }
 
 // A record of many blocks, rendered here line by line with the C library's formatting (exponents

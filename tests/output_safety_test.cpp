@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -611,15 +612,24 @@ RunResult RunCommandLineInChild(const TempDir& dir, const std::vector<std::strin
   return result;
 }
 
-// Checks one run over a damaged in.wfm in `dir` and removes its output again.
-void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, const std::string& what) {
+// A run over a file that lacks part of its curve says so before its success line.
+bool IsTruncationWarning(const std::string& text) {
+  static const std::regex kWarning("Morvane: Warning - in\\.wfm is truncated: [1-9][0-9]* of [1-9][0-9]* (points|cells) are missing\n");
+  return std::regex_match(text, kWarning);
+}
+
+// Checks one run over a damaged in.wfm in `dir` and removes its output again. `warned`, when given,
+// tells whether the run succeeded with a truncation warning.
+void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, const std::string& what,
+                        bool* warned = nullptr) {
   SCOPED_TRACE(what + " " + formatSwitch);
   // A corrupted length can describe billions of points; the limit turns that into a write failure.
   RunResult run = RunCommandLineInChild(dir, {"in.wfm", formatSwitch, "out.dat"}, 64 * 1024);
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
+  if (warned != nullptr) *warned = run.exitStatus == 0 && !run.err.empty();
   if (run.exitStatus == 0) {
     EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.dat"));
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.err.empty() || IsTruncationWarning(run.err)) << run.err;
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.dat"}));
     ::unlink((dir / "out.dat").c_str());
   } else {
@@ -666,6 +676,8 @@ TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
   // which keeps these hundreds of runs quick.
   const std::string whole = DamageFixture(database, wfmtest::kInt8);
   const std::size_t headerEnd = wfmtest::HeaderEnd(3);
+  // Every cell of the database is exported, of the waveform the first frame's 16 one-byte samples.
+  const std::size_t exportedEnd = database ? whole.size() : headerEnd + 16;
   std::vector<std::size_t> cuts;
   for (std::size_t at = 0; at <= headerEnd; ++at) cuts.push_back(at);
   // Inside the first sample or cell, on and beside boundaries, into the second frame or column.
@@ -675,8 +687,13 @@ TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
   for (std::size_t at : cuts) {
     ASSERT_LT(at, whole.size());
     WriteFileBytes(dir / "in.wfm", whole.substr(0, at));
-    ExpectCleanOutcome(dir, formatSwitch, "cut at " + std::to_string(at));
+    bool warned = false;
+    ExpectCleanOutcome(dir, formatSwitch, "cut at " + std::to_string(at), &warned);
     if (HasFatalFailure()) return;
+    // A whole header converts, and says so exactly when the cut takes exported points or cells.
+    if (at >= headerEnd) {
+      EXPECT_EQ(warned, at < exportedEnd) << "cut at " << at;
+    }
   }
 }
 

@@ -1,9 +1,10 @@
 // Runs of the built program as a user makes them, for what the plain layouts did not foresee: the
 // output sent to the standard output, quotes in the label and units, a derived name beside an input
-// in a folder with dots.
+// in a folder with dots, a cut file.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +158,69 @@ TEST(QuotesInTexts, AreDoubledInsideQuotes) {
       }
     }
     EXPECT_EQ(lines, expected);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A cut file converts what it holds, writes the rest as missing, and says how much is missing.
+
+std::size_t CountOf(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
+  struct Case {
+    std::string name;
+    WfmSpec spec;
+    std::size_t keptBytes;  // of the curve
+    std::string warning;
+  };
+  WfmSpec waveform;
+  for (int i = 0; i < 10000; ++i) waveform.raw.push_back(i % 200 - 100);
+  WfmSpec database;
+  database.database = true;
+  database.cells.assign(40, std::vector<std::int64_t>(16, 3));
+  const std::vector<Case> cases = {
+      // 2081 whole int16 samples and half of the next.
+      {"waveform", waveform, 2081 * 2 + 1, "in.wfm is truncated: 7919 of 10000 points are missing"},
+      // 300 whole cells and half of the next.
+      {"database", database, 300 * 8 + 4, "in.wfm is truncated: 340 of 640 cells are missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(c.spec);
+    bytes.resize(wfmtest::HeaderEnd(3) + c.keptBytes);
+    testproc::WriteFileBytes(dir / "in.wfm", std::string(bytes.begin(), bytes.end()));
+    for (const std::string formatSwitch : {"/CSV", "/MLAB"}) {
+      SCOPED_TRACE(formatSwitch);
+      RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out"});
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.out, SuccessLine("in.wfm", "out"));
+      EXPECT_EQ(run.err, "Morvane: Warning - " + c.warning + "\n");
+      if (!c.spec.database) {
+        EXPECT_EQ(CountOf(ReadFileBytes(dir / "out"), "#N/A"), 7919u);
+      }
+      // With the success line on the same stream, the warning comes first.
+      RunResult piped = RunIn(dir, {"in.wfm", formatSwitch, "/dev/stdout"});
+      EXPECT_EQ(piped.err, "Morvane: Warning - " + c.warning + "\n" + SuccessLine("in.wfm", "/dev/stdout"));
+    }
+  }
+}
+
+TEST(TruncatedInput, AWholeFileGivesNoWarning) {
+  TempDir dir;
+  WfmSpec database;
+  database.database = true;
+  database.cells.assign(40, std::vector<std::int64_t>(16, 3));
+  wfmtest::WriteWfm(dir / "db.wfm", database);
+  wfmtest::WriteWfm(dir / "wave.wfm", TwelvePoints());
+  for (const std::string input : {"db.wfm", "wave.wfm"}) {
+    RunResult run = RunIn(dir, {input, "/CSV", "out"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "") << input;
   }
 }
 

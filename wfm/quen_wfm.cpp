@@ -160,6 +160,11 @@ std::size_t QuenWfm::ReadAvailable(unsigned char* bytes, std::size_t count) {
   return done;
 }
 
+void QuenWfm::CountDelivered(std::int64_t asked, std::int64_t delivered) {
+  delivery_.asked += asked;
+  delivery_.missing += asked - delivered;
+}
+
 void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
   unsigned char chunk[kChunkBytes];
   const std::size_t width = static_cast<std::size_t>(encoding.width);
@@ -174,6 +179,7 @@ void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, 
     done += delivered;
     if (delivered < wanted) break;
   }
+  CountDelivered(count, static_cast<std::int64_t>(done));
   std::fill(values + done, values + total, kNotDelivered);
 }
 
@@ -195,7 +201,9 @@ std::size_t QuenWfm::ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t fram
   if (!IsVectorData() || encoding == nullptr || count <= 0) return 0;
   file_->Seek(RunPosition(frame, first, skip), CFile::begin);
   const std::size_t width = static_cast<std::size_t>(encoding->width);
-  return ReadAvailable(bytes, static_cast<std::size_t>(count) * width) / width;
+  const std::size_t delivered = ReadAvailable(bytes, static_cast<std::size_t>(count) * width) / width;
+  CountDelivered(count, static_cast<std::int64_t>(delivered));
+  return delivered;
 }
 
 void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
@@ -262,9 +270,10 @@ std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
   const std::optional<std::int64_t> cell = CellNumber(column, row);
   if (!cell) return 0;
   file_->Seek(CellPosition(*cell), CFile::begin);
-  std::int64_t count = 0;
-  ReadField(*file_, count, swapBytes_);
-  return count;
+  unsigned char bytes[sizeof(std::int64_t)];
+  const bool held = ReadAvailable(bytes, sizeof bytes) == sizeof bytes;
+  CountDelivered(1, held ? 1 : 0);
+  return held ? byte_order::Load<std::int64_t>(bytes, swapBytes_) : 0;
 }
 
 void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) {
@@ -277,10 +286,14 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     bytes.resize(span);
     file_->Seek(CellPosition(first + done), CFile::begin);
     const std::size_t delivered = ReadAvailable(bytes.data(), span);
+    std::int64_t held = 0;
     for (std::int64_t i = 0; i < cells; ++i) {
       const auto at = static_cast<std::size_t>(i * step);
-      counts[done + i] = at + 8 <= delivered ? byte_order::Load<std::int64_t>(bytes.data() + at, swapBytes_) : 0;
+      const bool whole = at + 8 <= delivered;
+      held += whole ? 1 : 0;
+      counts[done + i] = whole ? byte_order::Load<std::int64_t>(bytes.data() + at, swapBytes_) : 0;
     }
+    CountDelivered(cells, held);
     done += cells;
   }
 }

@@ -79,6 +79,14 @@ class QuenWfm : public QuenWfmBase {
   // The value ReadFrameSamples gives for a raw sample.
   double ScaledValueOf(std::int32_t raw) const;
 
+  // What the curve reads asked of the file, in samples or cells, and how many of those the file
+  // did not hold: a truncated file is said, not only shown as missing values.
+  struct CurveDelivery {
+    std::int64_t asked = 0;
+    std::int64_t missing = 0;
+  };
+  const CurveDelivery& Delivery() const { return delivery_; }
+
   const WfmFileHeader& Header() const { return header_; }
   bool SwapsBytes() const { return swapBytes_; }
 
@@ -94,6 +102,7 @@ class QuenWfm : public QuenWfmBase {
   // Reads up to `count` bytes from the current position; answers how many the file delivered
   // before its end or a failed read.
   std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
+  void CountDelivered(std::int64_t asked, std::int64_t delivered);
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;
@@ -101,4 +110,5 @@ class QuenWfm : public QuenWfmBase {
   WfmFileHeader header_{};
   bool triggerPointValid_ = false;
   std::int32_t triggerPoint_ = 0;
+  CurveDelivery delivery_;
 };
