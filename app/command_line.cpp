@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/options.h"
+#include "app/options_run.h"
 #include "app/run_driver.h"
 #include "platform/console.h"
 #include "platform/standard_output.h"
@@ -55,7 +57,7 @@ std::string DeriveOutputName(const std::string& inputName, const ExportFormat& f
   return outputName;
 }
 
-std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv) {
+std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv, bool announceNames) {
   const int arguments = argc - 1;
   if (arguments == 1) {
     PrintUsage();
@@ -76,7 +78,7 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
   request.settings = DefaultExportSettings();
   request.outputName = arguments == 2 ? DeriveOutputName(request.inputName, *format) : argv[3];
   if (IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
-  if (arguments == 2) {
+  if (arguments == 2 && announceNames) {
     PrintLine(Stream::status, {"Morvane: No output file name specified"});
     PrintLine(Stream::status, {"Morvane: Using ", request.outputName, " for output filename..."});
   }
@@ -88,6 +90,7 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
 }
 
 int RunCommandLine(int argc, const char* const* argv) {
+  if (HasAnyOption(argc, argv)) return RunWithOptions(ParseOptions(argc, argv));
   std::variant<RunRequest, int> parsed = ParseCommandLine(argc, argv);
   if (const int* exitStatus = std::get_if<int>(&parsed)) return *exitStatus;
   return RunConversion(std::get<RunRequest>(parsed));

@@ -21,8 +21,8 @@ ExportSettings DefaultExportSettings();
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
 
 // The run that the arguments ask for or, when they end the program before any run, its exit
-// status. Prints every message of the command line on the way.
-std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv);
+// status. Prints every message of the command line on the way (the name lines only when told to).
+std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv, bool announceNames = true);
 
-// The whole program: answers the exit status.
+// The whole program: answers the exit status. A command line without options is the specified one.
 int RunCommandLine(int argc, const char* const* argv);

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "app/clipping_warning.h"
 #include "app/input_check.h"
+#include "app/progress_meter.h"
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
 #include "export/writer_conventions.h"
@@ -22,8 +24,27 @@ void PrintConversionFailed(const std::string& outputName) {
   PrintLine(Stream::error, {"Morvane: Fatal Error - Conversion failed...could not create ", outputName});
 }
 
-void PrintCannotWrite(const std::string& outputName) {
-  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", outputName, " for writing..."});
+// "for reading..." in the specified form; the converter form gives the system's reason.
+void PrintCannotOpen(const RunRequest& run, const std::string& name, const char* purpose,
+                     const CFileException& error) {
+  if (!run.reporting.converterLines) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", name, " for ", purpose, "..."});
+    return;
+  }
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", name, " for ", purpose, ": ", error.what()});
+}
+
+void PrintSuccess(const RunRequest& run) {
+  if (run.reporting.quiet) return;
+  // The converter form keeps the standard output for data.
+  PrintLine(run.reporting.converterLines ? Stream::error : Stream::status,
+            {"Morvane: Success.  ", run.inputName, " converted to ", run.outputName});
+}
+
+ExportTuning TuningFor(const RunRequest& run) {
+  ExportTuning tuning = ExportTuning::ForThisMachine();
+  if (run.formattingThreads > 0) tuning.threads = run.formattingThreads;
+  return tuning;
 }
 
 // Missing values are written as such, but a reader that skips "#N/A" lines, or a zero count,
@@ -58,13 +79,13 @@ int RunConversion(const RunRequest& run) {
   CFileException openError(CFileException::none, -1);
   if (!inputFile.Open(inputName.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive,
                       &openError)) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading..."});
+    PrintCannotOpen(run, inputName, "reading", openError);
     return 1;
   }
   // Nothing locks the input here, so writing over it under another form of its name is refused by
   // file identity.
   if (inputFile.IsSameFileAs(outputName.c_str())) {
-    PrintCannotWrite(outputName);
+    PrintCannotOpen(run, outputName, "writing", CFileException(CFileException::accessDenied, -1, outputName, "it is the input"));
     return 1;
   }
 
@@ -74,24 +95,29 @@ int RunConversion(const RunRequest& run) {
     PrintConversionFailed(outputName);
     return 1;
   }
+  WarnAboutClipping(waveform, run);
 
+  const bool textMode = !run.settings.unixLineEnds;
   ReplacementFile outputFile;
   CFileException createError;
-  if (!outputFile.Create(outputName.c_str(), &createError)) {
-    PrintCannotWrite(outputName);
+  if (!outputFile.Create(outputName.c_str(), &createError, textMode)) {
+    PrintCannotOpen(run, outputName, "writing", createError);
     return 1;
   }
 
   ReplacementFile headerFile;
   const bool separateHeader = !run.headerFileName.empty();
-  if (separateHeader && !headerFile.Create(run.headerFileName.c_str(), &createError)) {
-    PrintCannotWrite(run.headerFileName);
+  if (separateHeader && !headerFile.Create(run.headerFileName.c_str(), &createError, textMode)) {
+    PrintCannotOpen(run, run.headerFileName, "writing", createError);
     return 1;
   }
 
-  int result = ConvertWaveform(
-      ConversionRequestFor(run, outputFile, waveform, separateHeader ? &headerFile : nullptr),
-      ExportTuning::ForThisMachine());
+  int result = 1;
+  {
+    ProgressMeter meter(run.reporting.progress, inputName);
+    result = ConvertWaveform(
+        ConversionRequestFor(run, outputFile, waveform, separateHeader ? &headerFile : nullptr), TuningFor(run));
+  }
 
   inputFile.Abort();
   if (result == 0) {
@@ -109,7 +135,7 @@ int RunConversion(const RunRequest& run) {
     PrintConversionFailed(outputName);
   } else {
     WarnOfMissingValues(waveform, inputName);
-    PrintLine(Stream::status, {"Morvane: Success.  ", inputName, " converted to ", outputName});
+    PrintSuccess(run);
   }
   return result;
 }

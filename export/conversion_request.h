@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CStdioFile;
 class QuenWfmBase;
@@ -15,6 +16,9 @@ struct ExportSettings {
   std::int32_t includeHeader = 0;
   std::int32_t firstFrame = 0;
   std::int32_t lastFrame = 0;
+  std::string notANumber = "#N/A";  // the text of a sample that is not a number
+  bool exactNumbers = false;        // every number in its shortest form that reads back exactly
+  bool unixLineEnds = false;        // lines end with LF alone instead of CR LF
 };
 
 struct ConversionRequest {

@@ -41,3 +41,11 @@ constexpr const ExportFormat* FindFormatByCode(std::int32_t code) {
   }
   return nullptr;
 }
+
+// The row of a format's short name ("csv"), or nullptr.
+constexpr const ExportFormat* FindFormatByName(std::string_view name) {
+  for (const ExportFormat& format : kExportFormats) {
+    if (format.name == name) return &format;
+  }
+  return nullptr;
+}

@@ -11,19 +11,32 @@
 namespace interrupt_cleanup {
 namespace {
 
-// The handler only reads these: the path is swapped in whole while disarmed.
-std::atomic<char*> armedPath{nullptr};
+// The handler only reads these: each path is swapped in whole while its slot is empty.
+constexpr int kSlots = 128;
+std::atomic<char*> armedPaths[kSlots];
 
-void RemoveArmedPathAndDie(int signalNumber) {
-  char* path = armedPath.exchange(nullptr);
-  if (path != nullptr) ::unlink(path);
+// Holds alive in any thread, and the signal that came during one.
+std::atomic<int> holds{0};
+std::atomic<int> pendingSignal{0};
+
+void RemoveArmedPathsAndDie(int signalNumber) {
+  if (holds.load() > 0) {
+    pendingSignal.store(signalNumber);
+    if (holds.load() > 0) return;
+    // The last hold went meanwhile: whoever takes the pending signal back carries it out.
+    if (pendingSignal.exchange(0) == 0) return;
+  }
+  for (std::atomic<char*>& slot : armedPaths) {
+    char* path = slot.exchange(nullptr);
+    if (path != nullptr) ::unlink(path);
+  }
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
 }
 
 void Install(int signalNumber) {
   struct sigaction action {};
-  action.sa_handler = RemoveArmedPathAndDie;
+  action.sa_handler = RemoveArmedPathsAndDie;
   sigemptyset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
 }
@@ -42,9 +55,17 @@ sigset_t HandledSignals() {
 SignalsHeld::SignalsHeld() {
   sigset_t held = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  holds.fetch_add(1);
 }
 
-SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+SignalsHeld::~SignalsHeld() {
+  const bool last = holds.fetch_sub(1) == 1;
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  // A signal deferred by another thread's handler is sent again, to whichever thread takes it now.
+  if (last) {
+    if (int signalNumber = pendingSignal.exchange(0); signalNumber != 0) ::kill(::getpid(), signalNumber);
+  }
+}
 
 void InstallHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
@@ -53,19 +74,23 @@ void InstallHandlers() {
   Install(SIGHUP);
 }
 
-void Arm(const char* path) {
-  Disarm();
-  if (path == nullptr || *path == '\0') return;
+int Arm(const char* path) {
+  if (path == nullptr || *path == '\0') return -1;
   std::size_t length = std::strlen(path);
   char* copy = static_cast<char*>(std::malloc(length + 1));
-  if (copy == nullptr) return;
+  if (copy == nullptr) return -1;
   std::memcpy(copy, path, length + 1);
-  armedPath.store(copy);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    char* empty = nullptr;
+    if (armedPaths[slot].compare_exchange_strong(empty, copy)) return slot;
+  }
+  std::free(copy);
+  return -1;
 }
 
-void Disarm() {
-  char* previous = armedPath.exchange(nullptr);
-  std::free(previous);
+void Disarm(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  std::free(armedPaths[slot].exchange(nullptr));
 }
 
 }  // namespace interrupt_cleanup

@@ -1,6 +1,7 @@
-// Removal of an unfinished output file when the process is interrupted (SIGINT, SIGTERM, SIGHUP).
-// One path at a time can be armed; the handler unlinks it and then lets the signal take its
-// default effect, so the exit status still tells that the run was interrupted.
+// Removal of unfinished output files when the process is interrupted (SIGINT, SIGTERM, SIGHUP).
+// Several paths can be armed at once, one per file being written; the handler unlinks them all and
+// then lets the signal take its default effect, so the exit status still tells that the run was
+// interrupted.
 #pragma once
 
 #include <signal.h>
@@ -11,8 +12,9 @@ namespace interrupt_cleanup {
 void InstallHandlers();
 
 // Holds back the handled signals while it lives, so that a file can be created and armed with no
-// moment in which an interruption would leave it behind; a signal that came meanwhile is
-// delivered when the object goes.
+// moment in which an interruption would leave it behind. The hold covers the whole process: a
+// signal that another thread takes meanwhile waits too, and is delivered when the last hold goes.
+// A thread started during a hold keeps the signals blocked for good.
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -24,8 +26,9 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// Arms the path to remove on interruption; an empty path disarms.
-void Arm(const char* path);
-void Disarm();
+// Arms a path to remove on interruption and answers its slot, or -1 when none is free or the path
+// is empty; Disarm(slot) takes it back, and a slot of -1 is ignored.
+int Arm(const char* path);
+void Disarm(int slot);
 
 }  // namespace interrupt_cleanup

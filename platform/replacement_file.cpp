@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/interrupt_cleanup.h"
@@ -71,7 +72,7 @@ ReplacementFile::~ReplacementFile() {
   }
 }
 
-bool ReplacementFile::Create(const char* targetName, CFileException* error) {
+bool ReplacementFile::Create(const char* targetName, CFileException* error, bool textMode) {
   auto fail = [&](int osError) {
     if (error != nullptr) error->Assign(CFileException::FromErrno(osError, targetName));
     return false;
@@ -82,14 +83,14 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error) {
   if (int inherited = InheritedDescriptor(targetPath_); inherited >= 0) {
     int fd = ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return fail(errno);
-    AttachForWriting(fd, targetPath_, true);
+    AttachForWriting(fd, targetPath_, textMode);
     return true;
   }
   struct stat info {};
   if (::stat(targetPath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     int fd = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    AttachForWriting(fd, targetPath_, true);
+    AttachForWriting(fd, targetPath_, textMode);
     return true;
   }
   targetPath_ = ResolveLinks(targetName);
@@ -105,8 +106,8 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error) {
     return fail(reason);
   }
   temporaryPath_ = pattern;
-  interrupt_cleanup::Arm(temporaryPath_.c_str());
-  AttachForWriting(fd, temporaryPath_, true);
+  armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
+  AttachForWriting(fd, temporaryPath_, textMode);
   return true;
 }
 
@@ -120,7 +121,7 @@ void ReplacementFile::Commit() {
     RemoveTemporary();
     throw;
   }
-  interrupt_cleanup::Disarm();
+  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   temporaryPath_.clear();
 }
 
@@ -139,6 +140,6 @@ void ReplacementFile::RemoveTemporary() {
   temporaryPath_.clear();
   // Removed before it is disarmed: an interruption in between finds nothing left to remove.
   int failed = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
-  interrupt_cleanup::Disarm();
+  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   if (failed != 0) throw CFileException::FromErrno(failed, path);
 }

@@ -16,9 +16,9 @@ class ReplacementFile : public CStdioFile {
   ReplacementFile() = default;
   ~ReplacementFile() override;
 
-  // Opens for writing in text mode. Answers false, with `error` filled, when the file cannot be
-  // created.
-  bool Create(const char* targetName, CFileException* error);
+  // Opens for writing, in text mode (every "\n" becomes CR LF) unless told otherwise. Answers
+  // false, with `error` filled, when the file cannot be created.
+  bool Create(const char* targetName, CFileException* error, bool textMode = true);
 
   // Closes the file and puts it in place. Raises on failure; the temporary file is then removed.
   void Commit();
@@ -34,4 +34,5 @@ class ReplacementFile : public CStdioFile {
 
   std::string targetPath_;
   std::string temporaryPath_;
+  int armedSlot_ = -1;  // of interrupt_cleanup
 };

@@ -1,0 +1,52 @@
+#include "app/batch_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/run_driver.h"
+#include "export/export_tuning.h"
+#include "platform/console.h"
+#include "platform/interrupt_cleanup.h"
+
+namespace {
+
+void PrintSummary(std::size_t converted, std::size_t failed) {
+  console::PrintLine(console::Stream::error, {"Morvane: ", std::to_string(converted), " converted, ",
+                                              std::to_string(failed), " failed"});
+}
+
+}  // namespace
+
+int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
+  const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, runs.size()));
+  // The machine's formatting threads are shared by the runs that go at once.
+  const unsigned threadsPerRun = std::max(1u, ExportTuning::ForThisMachine().threads / workers);
+  for (RunRequest& run : runs) {
+    if (run.formattingThreads == 0) run.formattingThreads = threadsPerRun;
+  }
+
+  std::vector<int> results(runs.size(), 1);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < runs.size(); i = next++) results[i] = RunConversion(runs[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < workers; ++i) {
+    try {
+      // An interruption is then taken on this thread, which only waits.
+      interrupt_cleanup::SignalsHeld held;
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the runs go on with the threads there are
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+
+  const auto failed = static_cast<std::size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r != 0; }));
+  if (runs.size() >= 2 && !quiet) PrintSummary(runs.size() - failed, failed);
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,11 @@
+// Many conversions in one command: each on its own, a failure reported on its own line and never
+// stopping the others; several at a time with jobs above 1.
+#pragma once
+
+#include <vector>
+
+#include "app/run_request.h"
+
+// Answers 0 when every run succeeded, else 1. With two or more runs a summary line ends the report,
+// unless quiet.
+int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet);

@@ -1,0 +1,65 @@
+#include "app/help_text.h"
+
+#include <string>
+
+#include "app/option_table.h"
+#include "export/export_format.h"
+#include "morvane/version.h"
+#include "platform/console.h"
+
+using console::PrintLine;
+using console::Stream;
+
+namespace {
+
+constexpr std::size_t kOptionColumn = 26;
+
+std::string OptionLine(const OptionSpec& spec) {
+  std::string line = spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", " : std::string("      ");
+  line += "--";
+  line += spec.longName;
+  if (!spec.argument.empty()) line += " " + std::string(spec.argument);
+  line.resize(std::max(line.size() + 1, kOptionColumn), ' ');
+  return line + std::string(spec.help);
+}
+
+std::string SwitchList() {
+  std::string list;
+  for (const ExportFormat& format : kExportFormats) list += (list.empty() ? "" : "|") + std::string(format.formatSwitch);
+  return list;
+}
+
+}  // namespace
+
+void PrintHelp() {
+  PrintLine(Stream::output, {"Usage: morvane [OPTIONS] INPUT ", SwitchList(), " [OUTPUT]"});
+  PrintLine(Stream::output, {"       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT..."});
+  PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
+  PrintLine(Stream::output, {"mathematics packages. The first form converts one file, its first frame only,"});
+  PrintLine(Stream::output, {"into OUTPUT or a name derived from INPUT. The second converts every input,"});
+  PrintLine(Stream::output, {"every frame, each into the input's name with the format's extension; - reads"});
+  PrintLine(Stream::output, {"the standard input, whose output goes to the standard output unless -o names"});
+  PrintLine(Stream::output, {"one. Options may come anywhere; -- ends them."});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"Options:"});
+  for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"A range beyond the record is clipped to it, with a warning."});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"Examples:"});
+  PrintLine(Stream::output, {"  morvane scope.wfm /CSV                       # writes scope.csv"});
+  PrintLine(Stream::output, {"  morvane --frames all scope.wfm /MLAB all.dat # every frame, one value a line"});
+  PrintLine(Stream::output, {"  morvane -t csv scope.wfm                     # writes scope.csv, every frame"});
+  PrintLine(Stream::output, {"  morvane -t mlab --nan nan -o - scope.wfm | head"});
+  PrintLine(Stream::output, {"  morvane -t txt -j 4 -d out *.wfm             # four files at a time into out/"});
+  PrintLine(Stream::output, {"  morvane -t csv --points 200:300 --orientation rows-down db.wfm"});
+  PrintLine(Stream::output, {"  morvane -t mcad --header-file scope.hdr scope.wfm"});
+  PrintLine(Stream::output, {"  morvane --info --json scope.wfm"});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"Exit status: 0 when every file succeeded, 1 when any failed, 2 for options"});
+  PrintLine(Stream::output, {"that cannot be carried out as written."});
+}
+
+void PrintVersion() { PrintLine(Stream::output, {"morvane ", morvane::kVersion}); }

@@ -1,0 +1,25 @@
+// The values that options take, read from their text. Each answers nothing when the text is not a
+// value of its kind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+struct NumberRange {
+  std::int32_t first = 1;
+  std::int32_t last = 0;  // 0: up to the last one there is
+};
+
+// "FIRST:LAST", "N", "FIRST:", ":LAST" or "all"; numbers count from 1 and FIRST is at most LAST.
+// Numbers beyond what a request holds become its largest, which any record then clips.
+std::optional<NumberRange> ParseNumberRange(std::string_view text);
+
+// 1 to 4, or its name: rows-up, rows-down, columns-up, columns-down.
+std::optional<std::int32_t> ParseOrientation(std::string_view text);
+
+// A count of at least 1.
+std::optional<unsigned> ParseJobCount(std::string_view text);
+
+// "lf" or "crlf": whether lines end with LF alone.
+std::optional<bool> ParseUnixLineEnds(std::string_view text);

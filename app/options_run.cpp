@@ -1,0 +1,106 @@
+#include "app/options_run.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/batch_run.h"
+#include "app/command_line.h"
+#include "app/file_info.h"
+#include "app/help_text.h"
+#include "app/output_names.h"
+#include "app/run_driver.h"
+#include "export/export_format.h"
+#include "platform/console.h"
+
+using console::PrintLine;
+using console::Stream;
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+int UsageError(const std::string& detail) {
+  PrintLine(Stream::error, {"Morvane: Usage error - ", detail, "; see morvane --help"});
+  return kUsageStatus;
+}
+
+// A header file exists only in the math-package layouts; naming one elsewhere would be ignored.
+std::optional<std::string> HeaderFileProblem(const ParsedCommandLine& parsed, std::int32_t format) {
+  const ExportFormat* row = FindFormatByCode(format);
+  if (parsed.headerFileName.empty() || row == nullptr || row->family == WriterFamily::mathPackage) return std::nullopt;
+  return "--header-file serves only mcad and mlab";
+}
+
+RunRequest WithOptions(RunRequest run, const ParsedCommandLine& parsed) {
+  run.headerFileName = parsed.headerFileName;
+  run.settings = parsed.settings;
+  run.reporting = parsed.reporting;
+  run.clipping = parsed.clipping;
+  return run;
+}
+
+// INPUT SWITCH [OUTPUT] keeps every rule and line of the plain command line; the options add to it.
+int RunSpecifiedForm(const ParsedCommandLine& parsed) {
+  std::vector<const char*> arguments{"morvane"};
+  for (const std::string& positional : parsed.positionals) arguments.push_back(positional.c_str());
+  std::variant<RunRequest, int> plain =
+      ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), !parsed.reporting.quiet);
+  if (const int* exitStatus = std::get_if<int>(&plain)) return *exitStatus;
+  const RunRequest run = WithOptions(std::get<RunRequest>(plain), parsed);
+  if (std::optional<std::string> problem = HeaderFileProblem(parsed, run.format)) return UsageError(*problem);
+  return RunConversion(run);
+}
+
+std::vector<RunRequest> ConverterRuns(const ParsedCommandLine& parsed) {
+  const ExportFormat& format = *FindFormatByCode(parsed.format);
+  std::vector<RunRequest> runs;
+  for (const std::string& input : parsed.positionals) {
+    RunRequest run;
+    run.format = parsed.format;
+    const bool standardInput = input == "-";
+    run.inputName = standardInput ? kStandardInputName : input;
+    if (!parsed.output.empty()) {
+      run.outputName = parsed.output == "-" ? kStandardOutputName : parsed.output;
+    } else if (standardInput) {
+      run.outputName = kStandardOutputName;
+    } else {
+      run.outputName = ConverterOutputName(input, format, parsed.outputDirectory);
+    }
+    runs.push_back(WithOptions(std::move(run), parsed));
+  }
+  return runs;
+}
+
+int RunConverterForm(const ParsedCommandLine& parsed) {
+  if (std::optional<std::string> problem = HeaderFileProblem(parsed, parsed.format)) return UsageError(*problem);
+  std::vector<RunRequest> runs = ConverterRuns(parsed);
+  if (std::optional<std::string> collision = FindOutputCollision(runs)) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - ", *collision, "; nothing was converted"});
+    return 1;
+  }
+  return RunBatch(std::move(runs), parsed.jobs, parsed.reporting.quiet);
+}
+
+}  // namespace
+
+int RunWithOptions(const ParsedCommandLine& parsed) {
+  switch (parsed.action) {
+    case Action::usageError:
+      return UsageError(parsed.usageError);
+    case Action::help:
+      PrintHelp();
+      return 0;
+    case Action::version:
+      PrintVersion();
+      return 0;
+    case Action::info:
+      return PrintFileInfo(parsed.positionals, parsed.json);
+    case Action::specifiedForm:
+      return RunSpecifiedForm(parsed);
+    case Action::converterForm:
+      return RunConverterForm(parsed);
+  }
+  return kUsageStatus;
+}

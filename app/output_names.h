@@ -1,0 +1,24 @@
+// The outputs of the converter form: their names, and the refusal of a batch whose outputs would
+// land on one another or on an input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_request.h"
+#include "export/export_format.h"
+
+// The names that stand for the standard streams.
+inline constexpr const char* kStandardInputName = "/dev/stdin";
+inline constexpr const char* kStandardOutputName = "/dev/stdout";
+
+// The input's file name with its extension replaced by the format's, or the extension added when it
+// has none ("scope.wfm" gives "scope.csv", "wave" gives "wave.csv"); in `directory` when one is
+// given, else beside the input.
+std::string ConverterOutputName(const std::string& inputName, const ExportFormat& format,
+                                const std::string& directory);
+
+// The message for two runs that would write the same file, or a run that would write over an input;
+// nothing when every output is a file of its own.
+std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs);
