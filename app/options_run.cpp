@@ -1,6 +1,8 @@
 #include "app/options_run.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <variant>
 #include <vector>
@@ -79,6 +81,14 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
   if (std::optional<std::string> collision = FindOutputCollision(runs)) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - ", *collision, "; nothing was converted"});
     return 1;
+  }
+  if (!parsed.outputDirectory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(parsed.outputDirectory, error);
+    if (error) {
+      PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot create ", parsed.outputDirectory, ": ", error.message()});
+      return 1;
+    }
   }
   return RunBatch(std::move(runs), parsed.jobs, parsed.reporting.quiet);
 }
