@@ -10,6 +10,9 @@
 //                     give exactly the same result and text as the in-memory file
 //   then              the .wfm file
 //
+// Every run also reads the input's first bytes as doubles and checks that "%g" made by the fast
+// scaled-integer path is exactly the text std::to_chars gives.
+//
 // Besides the sanitizers, every run checks the dispatcher's contract: a failed conversion discards
 // its output, a successful one does not, and a write that raised never ends in success. A tuning
 // other than the default must give the result and text of the default tuning.
@@ -34,6 +37,7 @@
 #include "export/export_dispatcher.h"
 #include "export/export_tuning.h"
 #include "platform/file.h"
+#include "platform/number_format.h"
 #include "platform/stdio_file.h"
 #include "wfm/quen_wfm.h"
 
@@ -253,9 +257,28 @@ Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>&
   return outcome;
 }
 
+// Each eight bytes from the start as a double, in every precision the scaled path covers.
+void CheckGeneralFormatting(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kMaxValues = 16;
+  for (std::size_t at = 0; at + sizeof(double) <= size && at < kMaxValues * sizeof(double); at += sizeof(double)) {
+    double value;
+    std::memcpy(&value, data + at, sizeof value);
+    for (int precision = 1; precision <= 9; ++precision) {
+      char fast[64];
+      char reference[64];
+      const char* fastEnd = numfmt::FormatGeneral(fast, value, 12, precision);
+      const char* referenceEnd = numfmt::FormatGeneralByToChars(reference, value, 12, precision);
+      if (fastEnd - fast != referenceEnd - reference || std::memcmp(fast, reference, static_cast<std::size_t>(fastEnd - fast)) != 0) {
+        Fail("the scaled %g differs from std::to_chars");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckGeneralFormatting(data, size);
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
   const RunRequest run = PlainRunRequest(control % 4 + 1);

@@ -1,5 +1,6 @@
 #include "platform/number_format.h"
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -15,15 +16,181 @@ constexpr int kDefaultPrecision = 6;
 // has; printf would print more (exact binary expansion), so larger precisions are not supported.
 constexpr int kMaxGeneralPrecision = 17;
 
+int EffectiveGeneralPrecision(int precision) {
+  if (precision < 0) return kDefaultPrecision;
+  if (precision == 0) return 1;
+  assert(precision <= kMaxGeneralPrecision);
+  return precision > kMaxGeneralPrecision ? kMaxGeneralPrecision : precision;  // stays in the room
+}
+
 char* CopyText(char* out, const char* text, std::size_t length) {
   std::memcpy(out, text, length);
   return out + length;
+}
+
+// Blanks before a text of `length` characters in a field of `width`; answers where the text goes.
+char* PadTo(char* out, int width, std::size_t length) {
+  if (width <= 0 || static_cast<std::size_t>(width) <= length) return out;
+  const std::size_t padding = static_cast<std::size_t>(width) - length;
+  std::memset(out, ' ', padding);
+  return out + padding;
 }
 
 // to_chars would write "-nan" for a NaN with the sign bit set; the output formats want "nan".
 char* WriteNonFinite(char* out, double value) {
   if (std::isnan(value)) return CopyText(out, "nan", 3);
   return std::signbit(value) ? CopyText(out, "-inf", 4) : CopyText(out, "inf", 3);
+}
+
+// ---- "%.<P>g" by a scaled integer, for P up to 9.
+//
+// For |v| normal, with decimal exponent E = floor(log10 |v|) and k = P - 1 - E, the P significant
+// digits are the exact product |v|·10^k rounded to an integer n (10^(P-1) <= n <= 10^P, the last
+// meaning a carry into E + 1).
+//
+// Error bound. Only |k| <= 22 is taken: 10^|k| is then exact in a double (5^22 < 2^53), so
+// m = |v| * 10^k, or |v| / 10^-k, is a single correctly rounded operation. As m < 10^9 < 2^30,
+// |m - |v|·10^k| <= ulp(m) / 2 <= 2^-24. The nearest integer to the exact product changes only at
+// half-integers, so it is floor(m) + (frac(m) > 1/2) unless |frac(m) - 1/2| <= 2^-24. The inputs
+// within kTieMargin (2^-20, headroom over 2^-24) of a half take std::to_chars instead: every exact
+// tie, which must round to even, and the doubles next to one. floor(m) and frac(m) are exact,
+// since m < 2^52. Everything else goes the same way: zero is written directly; subnormals, |k| > 22
+// (values below about 1e-13 or above 1e+22), infinities and NaN take std::to_chars.
+//
+// Exponent. With 2^b <= |v| < 2^(b+1), E is e0 = floor(b·log10 2) or e0 + 1, and a product
+// m >= 10^P says it is e0 + 1. Rounding can put m just past either end of [10^(P-1), 10^P) only when
+// the exact product is within 2^-24 of that end; the rounded digits are then the same at either
+// scale (10^(P-1), with the carry counted), so no second correction is needed.
+constexpr int kMaxScaledPrecision = 9;
+constexpr int kMaxScale = 22;
+constexpr double kTieMargin = 0x1p-20;
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint32_t kIntegerPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                                 100000, 1000000, 10000000, 100000000, 1000000000};
+
+struct ScaledDigits {
+  char digits[24];  // the P digits, trailing zeros included; room for fixed-size copies
+  int significant;  // digits left once trailing zeros are dropped, at least 1
+  int exponent;     // decimal exponent of the first digit
+  bool negative;
+};
+
+// The eight decimal digits of x < 10^8 as byte values 0 to 9, the first digit in the lowest byte:
+// two halves of four digits, each split into pairs and then into single digits, all lanes at once.
+std::uint64_t EightDigitValues(std::uint64_t x) {
+  const std::uint64_t fours = (x / 10000) | ((x % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & ((0x7Full << 32) | 0x7F);
+  const std::uint64_t pairs = ((fours - 100 * hundreds) << 16) + hundreds;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & ((0xFull << 48) | (0xFull << 32) | (0xFull << 16) | 0xF);
+  return tens + ((pairs - 10 * tens) << 8);
+}
+
+// The P digits of n (10^(P-1) <= n < 10^P) and how many remain without trailing zeros.
+void SetDigits(std::uint32_t n, int precision, ScaledDigits& out) {
+  std::uint64_t lanes;
+  int first = 0;
+  if (precision == 9) {
+    out.digits[0] = static_cast<char>('0' + n / 100000000);
+    lanes = EightDigitValues(n % 100000000);
+    first = 1;
+  } else {
+    lanes = EightDigitValues(n);
+  }
+  // The last digit is the highest byte: zero bytes above the last nonzero one are trailing zeros.
+  const int trailingZeros = std::countl_zero(lanes) / 8;
+  // Drop the leading zero lanes of a number shorter than eight digits.
+  const std::uint64_t text = (lanes + 0x3030303030303030ull) >> (8 * (8 - (precision - first)));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.digits + first, &text, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) out.digits[first + i] = static_cast<char>(text >> (8 * i));
+  }
+  out.significant = precision - trailingZeros;
+}
+
+// Fills `out` for a value the scaled path covers; false sends the value to std::to_chars.
+bool ScaleToDigits(double value, int precision, ScaledDigits& out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  out.negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if ((bits << 1) == 0) {
+    out.digits[0] = '0';
+    out.significant = 1;
+    out.exponent = 0;
+    return true;
+  }
+  if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite or NaN
+  // floor(b·log10 2) for |b| <= 1650, by a fixed-point multiplier.
+  int exponent = ((biased - 1023) * 78913) >> 18;
+  int scale = precision - 1 - exponent;
+  if (scale > kMaxScale || scale - 1 < -kMaxScale) return false;
+  const double magnitude = std::fabs(value);
+  auto scaled = [&] { return scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale]; };
+  double m = scaled();
+  if (m >= kPowersOfTen[precision]) {
+    ++exponent;
+    --scale;
+    m = scaled();
+  }
+  const auto whole = static_cast<std::uint32_t>(m);
+  const double fraction = m - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= kTieMargin) return false;
+  std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
+  if (n == kIntegerPowersOfTen[precision]) {
+    n = kIntegerPowersOfTen[precision - 1];
+    ++exponent;
+  }
+  SetDigits(n, precision, out);
+  out.exponent = exponent;
+  return true;
+}
+
+// The text printf's %g makes of the digits: exponent style below 1e-4 and from 10^P on, fixed
+// style between; trailing zeros, and a point left without decimals, dropped. The exponent, at most
+// 31 in size here, gets three digits.
+char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width, int precision) {
+  const int s = d.significant;
+  const int e = d.exponent;
+  const bool exponentStyle = e < -4 || e >= precision;
+  const int leadingZeros = e < 0 ? -e - 1 : 0;
+  std::size_t length = d.negative ? 1 : 0;
+  if (exponentStyle) {
+    length += (s > 1 ? s + 1 : 1) + 5;
+  } else if (e >= 0) {
+    length += s > e + 1 ? s + 1 : e + 1;
+  } else {
+    length += 2 + leadingZeros + s;
+  }
+  char* t = PadTo(out, width, length);
+  char* const end = t + length;
+  if (d.negative) *t++ = '-';
+  // Fixed-size copies may write digits past the end, always inside the documented room.
+  if (exponentStyle) {
+    t[0] = d.digits[0];
+    t[1] = '.';
+    std::memcpy(t + 2, d.digits + 1, 8);
+    t += s > 1 ? s + 1 : 1;
+    const int magnitude = e < 0 ? -e : e;
+    t[0] = 'e';
+    t[1] = e < 0 ? '-' : '+';
+    t[2] = '0';
+    t[3] = static_cast<char>('0' + magnitude / 10);
+    t[4] = static_cast<char>('0' + magnitude % 10);
+  } else if (e >= 0) {
+    std::memcpy(t, d.digits, 16);
+    if (s > e + 1) {
+      t[e + 1] = '.';
+      std::memcpy(t + e + 2, d.digits + e + 1, 8);
+    }
+  } else {
+    t[0] = '0';
+    t[1] = '.';
+    std::memset(t + 2, '0', 4);
+    std::memcpy(t + 2 + leadingZeros, d.digits, 16);
+  }
+  return end;
 }
 
 }  // namespace
@@ -33,15 +200,16 @@ char* FormatDecimal(char* out, std::int64_t value) {
 }
 
 char* FormatGeneral(char* out, double value, int width, int precision) {
-  if (precision < 0) {
-    precision = kDefaultPrecision;
-  } else if (precision == 0) {
-    precision = 1;
-  } else if (precision > kMaxGeneralPrecision) {
-    assert(precision <= kMaxGeneralPrecision);
-    precision = kMaxGeneralPrecision;  // stay inside the caller's room in release builds
+  precision = EffectiveGeneralPrecision(precision);
+  ScaledDigits digits{};
+  if (precision <= kMaxScaledPrecision && ScaleToDigits(value, precision, digits)) {
+    return WriteScaledGeneral(out, digits, width, precision);
   }
+  return FormatGeneralByToChars(out, value, width, precision);
+}
 
+char* FormatGeneralByToChars(char* out, double value, int width, int precision) {
+  precision = EffectiveGeneralPrecision(precision);
   // The text is built apart so that the padding, which depends on its widened length, can go first.
   char text[kGeneralSlack];
   char* end;
@@ -58,14 +226,8 @@ char* FormatGeneral(char* out, double value, int width, int precision) {
   } else {
     end = WriteNonFinite(text, value);
   }
-
   const auto length = static_cast<std::size_t>(end - text);
-  if (width > 0 && static_cast<std::size_t>(width) > length) {
-    const std::size_t padding = static_cast<std::size_t>(width) - length;
-    std::memset(out, ' ', padding);
-    out += padding;
-  }
-  return CopyText(out, text, length);
+  return CopyText(PadTo(out, width, length), text, length);
 }
 
 char* FormatFixed(char* out, double value, int precision) {

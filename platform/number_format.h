@@ -8,7 +8,9 @@
 // The decimal point is always '.', whatever the process locale.
 //
 // The functions write into a caller's buffer and return the end of the text; no terminating zero is
-// written. They are built on std::to_chars, which is locale-free and correctly rounded.
+// written. They are built on std::to_chars, which is locale-free and correctly rounded, except that
+// "%g" up to nine significant digits is made from a scaled integer with a proven error bound and
+// leaves only values near a rounding tie to std::to_chars.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +30,12 @@ inline constexpr std::size_t kDecimalCapacity = 20;
 char* FormatDecimal(char* out, std::int64_t value);
 
 // "%<width>.<precision>g" (width 0 means none; precision 0 counts as 1, as in printf).
-// `out` needs width + kGeneralSlack bytes.
+// `out` needs width + kGeneralSlack bytes; bytes past the returned end, inside that room, may be
+// overwritten.
 char* FormatGeneral(char* out, double value, int width, int precision);
+
+// The same text by std::to_chars alone, the reference that FormatGeneral is tested against.
+char* FormatGeneralByToChars(char* out, double value, int width, int precision);
 
 // "%.<precision>f" of a value of any magnitude, printed in full.
 // `out` needs kFixedIntegerDigits + precision bytes.
