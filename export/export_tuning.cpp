@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/usable_cpus.h"
 
 ExportTuning ExportTuning::ForThisMachine() {
   ExportTuning tuning;
-  unsigned hardware = std::thread::hardware_concurrency();
-  tuning.threads = std::clamp(hardware, 1u, 8u);
+  tuning.threads = std::clamp(usable_cpus::Count(), 1u, 8u);
   if (const char* setting = std::getenv("MORVANE_THREADS")) {
     int requested = std::atoi(setting);
     if (requested >= 1 && requested <= 64) tuning.threads = static_cast<unsigned>(requested);

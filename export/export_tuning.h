@@ -9,6 +9,6 @@ struct ExportTuning {
   std::int32_t blockPoints = 16 * 1024;  // points read and formatted at a time
   bool cacheValueTexts = true;           // reuse the text of values seen before
 
-  // Threads for this machine (at most 8); MORVANE_THREADS overrides.
+  // One thread per CPU the process may use (at most 8); MORVANE_THREADS overrides.
   static ExportTuning ForThisMachine();
 };
