@@ -59,12 +59,12 @@ void WarnOfMissingValues(QuenWfm& waveform, const std::string& inputName) {
 
 }  // namespace
 
-ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, QuenWfmBase& waveform,
+ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, WaveformSource& source,
                                        CStdioFile* headerFile) {
   ConversionRequest request;
   request.format = run.format;
   request.outputFile = &outputFile;
-  request.waveform = &waveform;
+  request.source = &source;
   request.headerFile = headerFile;
   request.settings = run.settings;
   return request;

@@ -6,10 +6,10 @@
 #include "export/conversion_request.h"
 
 class CStdioFile;
-class QuenWfmBase;
+class WaveformSource;
 
 // The dispatcher's request for a run over its opened files and waveform.
-ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, QuenWfmBase& waveform,
+ConversionRequest ConversionRequestFor(const RunRequest& run, CStdioFile& outputFile, WaveformSource& source,
                                        CStdioFile* headerFile);
 
 int RunConversion(const RunRequest& run);

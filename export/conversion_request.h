@@ -5,7 +5,7 @@
 #include <string>
 
 class CStdioFile;
-class QuenWfmBase;
+class WaveformSource;
 
 // The choices of an export. Whoever builds the request makes them (the command line sets those of a
 // run that is told nothing); the zeros only keep a field from ever being indeterminate.
@@ -24,7 +24,7 @@ struct ExportSettings {
 struct ConversionRequest {
   std::int32_t format = 0;           // a code of the format table
   CStdioFile* outputFile = nullptr;  // not owned
-  QuenWfmBase* waveform = nullptr;   // not owned
+  WaveformSource* source = nullptr;  // the waveform to convert; not owned
   CStdioFile* headerFile = nullptr;  // the math writers' header values, or none; not owned
   ExportSettings settings;
 };

@@ -1,6 +1,6 @@
-// The counts of a database in the order of a traversal. Over our own file the cells of a band of
-// lines are read as runs of consecutive cells, one seek and read per run, whichever way the
-// traversal crosses the file's storage order; any other waveform is asked cell by cell.
+// The counts of a database in the order of a traversal. The cells of a band of lines are read as
+// runs of cells adjacent in the source's numbering, whichever way the traversal crosses it; a line
+// too long for a band is read cell by cell.
 #pragma once
 
 #include <algorithm>
@@ -13,27 +13,28 @@
 #include "export/text_line.h"
 #include "export/writer_conventions.h"
 #include "platform/file.h"
-#include "wfm/quen_wfm.h"
+#include "wfm/waveform_source.h"
 
 class DatabaseCells {
  public:
   // The cells one band holds at most: the band's memory is bounded whatever the database.
   static constexpr std::int64_t kBandCells = 256 * 1024;
 
-  DatabaseCells(QuenWfmBase& waveform, const DatabaseTraversal& traversal)
-      : waveform_(waveform), traversal_(traversal), cellsPerLine_(traversal.CellsPerLine()) {
-    auto* file = dynamic_cast<QuenWfm*>(&waveform);
-    const bool runsPossible = file != nullptr && file->Header().staticFileInfo.bytesPerPoint > 0 &&
-                              file->CellNumber(0, 0).has_value() && cellsPerLine_ > 0 &&
-                              cellsPerLine_ <= kBandCells;
-    if (runsPossible) {
-      file_ = file;
-      bandLines_ = std::max<std::int64_t>(1, kBandCells / cellsPerLine_);
-    }
-  }
+  DatabaseCells(WaveformSource& source, const DatabaseTraversal& traversal)
+      : source_(source),
+        traversal_(traversal),
+        cellsPerLine_(traversal.CellsPerLine()),
+        holdsCells_(source.CellNumber(0, 0).has_value()),
+        bandLines_(cellsPerLine_ > 0 && cellsPerLine_ <= kBandCells ? std::max<std::int64_t>(1, kBandCells / cellsPerLine_)
+                                                                    : 0) {}
 
   std::int64_t Count(std::int64_t line, std::int64_t cell) {
-    if (file_ == nullptr) return waveform_.GetCellCount(traversal_.Column(line, cell), traversal_.Row(line, cell));
+    if (!holdsCells_) return 0;
+    if (bandLines_ == 0) {
+      std::int64_t count = 0;
+      source_.ReadCellRun(Number(line, cell), 1, &count);
+      return count;
+    }
     if (!loaded_ || line < bandFirst_ || line >= bandFirst_ + bandLines_) LoadBand(line);
     return band_[static_cast<std::size_t>((line - bandFirst_) * cellsPerLine_ + cell)];
   }
@@ -58,7 +59,7 @@ class DatabaseCells {
 
  private:
   std::int64_t Number(std::int64_t line, std::int64_t cell) {
-    return *file_->CellNumber(traversal_.Column(line, cell), traversal_.Row(line, cell));
+    return *source_.CellNumber(traversal_.Column(line, cell), traversal_.Row(line, cell));
   }
 
   // Reads `count` cells from `first` and stores them from band position `at` on, `stride` apart;
@@ -66,7 +67,7 @@ class DatabaseCells {
   void ReadRun(std::int64_t first, std::int64_t last, std::int64_t count, std::size_t at, std::int64_t stride) {
     const std::int64_t low = std::min(first, last);
     run_.resize(static_cast<std::size_t>(count));
-    file_->ReadCellRun(low, count, run_.data());
+    source_.ReadCellRun(low, count, run_.data());
     for (std::int64_t i = 0; i < count; ++i) {
       const std::int64_t fromRun = first <= last ? i : count - 1 - i;
       band_[at + static_cast<std::size_t>(i * stride)] = run_[static_cast<std::size_t>(fromRun)];
@@ -98,11 +99,11 @@ class DatabaseCells {
     }
   }
 
-  QuenWfmBase& waveform_;
+  WaveformSource& source_;
   const DatabaseTraversal& traversal_;
   const std::int64_t cellsPerLine_;
-  QuenWfm* file_ = nullptr;
-  std::int64_t bandLines_ = 0;
+  const bool holdsCells_;
+  const std::int64_t bandLines_;  // 0: lines are read cell by cell
   bool loaded_ = false;
   std::int64_t bandFirst_ = 0;
   std::vector<std::int64_t> band_;

@@ -8,8 +8,9 @@
 #include "export/text_line.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
+#include "wfm/waveform_source.h"
 
-bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
                               std::int32_t includeHeader);
 
@@ -18,7 +19,7 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
                               QuenWfmBase& waveform, std::string_view separator, std::int64_t firstIndex,
                               std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader);
 
-bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
                        CFile* headerFile);
 

@@ -9,30 +9,30 @@
 #include "export/writer_conventions.h"
 #include "platform/console.h"
 #include "platform/stdio_file.h"
-#include "wfm/quen_wfm_base.h"
+#include "wfm/waveform_source.h"
 
 namespace {
 
 bool RunWriter(const ConversionRequest& request, const ExportFormat& format, bool isDatabase,
                const ExportTuning& tuning) {
   CStdioFile& output = *request.outputFile;
-  QuenWfmBase& waveform = *request.waveform;
+  WaveformSource& source = *request.source;
   const ExportSettings& s = request.settings;
   const std::string_view separator = format.separator;
   switch (format.family) {
     case WriterFamily::spreadsheet:
       if (isDatabase) {
-        return WriteSpreadsheetDatabase(output, waveform, s.firstPoint, s.lastPoint, separator, s.orientation,
+        return WriteSpreadsheetDatabase(output, source, s.firstPoint, s.lastPoint, separator, s.orientation,
                                         s.includeHeader);
       }
-      return WriteSpreadsheetWaveform(output, waveform, s.firstPoint, s.lastPoint, separator, s.includeHeader,
+      return WriteSpreadsheetWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
                                       s.firstFrame, s.lastFrame, tuning);
     case WriterFamily::mathPackage:
       if (isDatabase) {
-        return WriteMathDatabase(output, waveform, s.firstPoint, s.lastPoint, s.orientation, separator,
+        return WriteMathDatabase(output, source, s.firstPoint, s.lastPoint, s.orientation, separator,
                                  s.includeHeader, request.headerFile);
       }
-      return WriteMathWaveform(output, waveform, s.firstPoint, s.lastPoint, separator, s.includeHeader,
+      return WriteMathWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
                                request.headerFile, s.firstFrame, s.lastFrame, tuning);
   }
   return false;
@@ -53,7 +53,7 @@ void DiscardFailedOutput(CStdioFile& output) {
 }  // namespace
 
 std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTuning& tuning) {
-  const bool isDatabase = request.waveform->IsWaveformDatabase();
+  const bool isDatabase = request.source->Waveform().IsWaveformDatabase();
   bool succeeded = false;
   if (const ExportFormat* format = FindFormatByCode(request.format)) {
     try {

@@ -51,14 +51,15 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
   return true;
 }
 
-bool WriteMathDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
                        CFile* headerFile) {
+  QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, false);
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  DatabaseCells cells(waveform, traversal);
+  DatabaseCells cells(source, traversal);
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
   auto writeHeaderValue = [&](std::int64_t lineIndex) {

@@ -50,10 +50,11 @@ int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWf
   return 1;
 }
 
-bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view /*separator: a single column needs none*/, std::int32_t includeHeader,
                        CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame,
                        const ExportTuning& tuning) {
+  QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
     if (WriteWaveformHeaderValue(headerFile, GetLineTerminator(), waveform, valueIndex, range.firstIndex,
@@ -61,10 +62,10 @@ bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t fi
       return false;
     }
   }
-  ValueColumn values(waveform, range, tuning, outputFile.LineEnd());
+  ValueColumn values(source, range, tuning, outputFile.LineEnd());
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
-    WriteWaveformLines(outputFile, waveform, range, tuning, false, values.UsesRawSamples(), formatLines);
+    WriteWaveformLines(outputFile, source, range, tuning, false, values.UsesRawSamples(), formatLines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/number_format.h"
-#include "wfm/quen_wfm.h"
+#include "wfm/waveform_source.h"
 
 class SampleTextTable {
  public:
@@ -23,8 +23,8 @@ class SampleTextTable {
 
   // "%<width>.<precision>g" of each value, "#N/A" where it is not a number, then the suffix; the
   // entries are formatted on up to `threads` threads.
-  SampleTextTable(const QuenWfm& waveform, int width, int precision, std::string_view suffix, unsigned threads) {
-    const bool eightBits = waveform.Encoding()->type == SampleEncoding::Type::int8;
+  SampleTextTable(const WaveformSource& source, int width, int precision, std::string_view suffix, unsigned threads) {
+    const bool eightBits = source.RawSampleBits() == 8;
     minRaw_ = eightBits ? -128 : -32768;
     const std::int32_t values = eightBits ? 256 : 65536;
     slots_.resize(static_cast<std::size_t>(values) + 1);
@@ -32,7 +32,7 @@ class SampleTextTable {
     auto formatRange = [&](std::int32_t begin, std::int32_t end) {
       char buffer[64];
       for (std::int32_t i = begin; i < end; ++i) {
-        double value = waveform.ScaledValueOf(minRaw_ + i);
+        double value = source.ScaledValueOf(minRaw_ + i);
         Fill(slots_[static_cast<std::size_t>(i)],
              std::isnan(value) ? kNotAvailable
                                : std::string_view(buffer, numfmt::FormatGeneral(buffer, value, width, precision)),
@@ -70,7 +70,7 @@ class SampleTextTable {
   }
 
   std::size_t IndexOf(std::int32_t raw) const {
-    return raw == QuenWfm::kMissingRawSample ? slots_.size() - 1 : static_cast<std::size_t>(raw - minRaw_);
+    return raw == WaveformSource::kMissingRawSample ? slots_.size() - 1 : static_cast<std::size_t>(raw - minRaw_);
   }
 
   static constexpr std::string_view kNotAvailable = "#N/A";
@@ -78,11 +78,9 @@ class SampleTextTable {
   std::vector<Slot> slots_;
 };
 
-// The waveform's raw samples when a table of their texts pays for itself, else nullptr: an 8-bit
-// table always does; a 16-bit one, 65536 texts, only when at least as many points are exported.
-inline QuenWfm* SmallIntegerSampleSource(QuenWfmBase& waveform, bool allowed, std::int64_t exportedPoints) {
-  auto* file = allowed ? dynamic_cast<QuenWfm*>(&waveform) : nullptr;
-  if (file == nullptr || !file->HasSmallIntegerSamples()) return nullptr;
-  const bool eightBits = file->Encoding()->type == SampleEncoding::Type::int8;
-  return eightBits || exportedPoints >= 65536 ? file : nullptr;
+// Whether a table of texts pays for itself: an 8-bit table always does; a 16-bit one, 65536
+// texts, only when at least as many points are exported.
+inline bool SampleTextTablePays(const WaveformSource& source, std::int64_t exportedPoints) {
+  const int bits = source.RawSampleBits();
+  return bits == 8 || (bits == 16 && exportedPoints >= 65536);
 }

@@ -80,14 +80,15 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
   }
 }
 
-bool WriteSpreadsheetDatabase(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
                               std::int32_t includeHeader) {
+  QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, true);
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  DatabaseCells cells(waveform, traversal);
+  DatabaseCells cells(source, traversal);
   TextLine buffer;
   std::int64_t lineIndex = 0;
   auto startLine = [&] {

@@ -88,9 +88,10 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
   buffer.Text(separator).Text(separator).Text(separator);
 }
 
-bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
                               std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning) {
+  QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
   // share three empty cells.
@@ -105,7 +106,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
   const std::string lineEnd(outputFile.LineEnd());
-  ValueColumn values(waveform, range, tuning, lineEnd);
+  ValueColumn values(source, range, tuning, lineEnd);
 
   std::size_t longestGroup = 0;
   for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());
@@ -126,7 +127,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int
     block.text.SetEnd(out);
   };
   try {
-    std::int64_t lineIndex = WriteWaveformLines(outputFile, waveform, range, tuning, includeHeader != 0,
+    std::int64_t lineIndex = WriteWaveformLines(outputFile, source, range, tuning, includeHeader != 0,
                                                    values.UsesRawSamples(), formatLines);
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {

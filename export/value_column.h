@@ -18,16 +18,17 @@
 
 class ValueColumn {
  public:
-  ValueColumn(QuenWfmBase& waveform, const WaveformRange& range, const ExportTuning& tuning, std::string_view lineEnd)
-      : rawSource_(SmallIntegerSampleSource(waveform, tuning.cacheValueTexts,
-                                            range.PointCount() * range.ExportedFrames())),
-        caches_(MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && rawSource_ == nullptr)),
-        lineEnd_(lineEnd) {
-    if (rawSource_ != nullptr) table_.emplace(*rawSource_, kWidth, kPrecision, lineEnd_, tuning.threads);
+  ValueColumn(const WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
+              std::string_view lineEnd)
+      : lineEnd_(lineEnd) {
+    if (tuning.cacheValueTexts && SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
+      table_.emplace(source, kWidth, kPrecision, lineEnd_, tuning.threads);
+    }
+    caches_ = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && !table_);
   }
 
   // Whether the blocks are to carry raw samples rather than scaled values.
-  bool UsesRawSamples() const { return rawSource_ != nullptr; }
+  bool UsesRawSamples() const { return table_.has_value(); }
 
   // Room that one value and its line end may take.
   std::size_t MaxCellBytes() const {
@@ -61,8 +62,7 @@ class ValueColumn {
  private:
   static constexpr int kWidth = 12;
   static constexpr int kPrecision = 7;
-  QuenWfm* rawSource_;
+  std::string lineEnd_;
   std::optional<SampleTextTable> table_;
   std::vector<ValueTextCache> caches_;
-  std::string lineEnd_;
 };

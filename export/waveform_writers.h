@@ -9,8 +9,9 @@
 #include "export/text_line.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
+#include "wfm/waveform_source.h"
 
-bool WriteSpreadsheetWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint,
+bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
                               std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
 
@@ -19,7 +20,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
                               std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
                               std::int64_t exportedFrames, std::int32_t includeHeader);
 
-bool WriteMathWaveform(CFile& outputFile, QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view separator, std::int32_t includeHeader, CFile* headerFile,
                        std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
 

@@ -80,7 +80,7 @@ class Dispatcher : public testing::Test {
     CStdioFile output;
     Create(output, outputPath);
     request.format = format;
-    request.waveform = &w;
+    request.source = &w;
     EXPECT_EQ(Convert(request, output), 0);
     return ReadFileBytes(outputPath);
   }
@@ -178,7 +178,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
     Create(output, outputPath);
     ConversionRequest request = PlainRequest();
     request.format = CodeOf("/MLAB");
-    request.waveform = &w;
+    request.source = &w;
     request.settings.orientation = 3;
     request.headerFile = &output;
     EXPECT_EQ(Convert(request, output), 0);
@@ -203,7 +203,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
     Create(header, dir / "header.txt");
     ConversionRequest request = PlainRequest();
     request.format = CodeOf("/MCAD");
-    request.waveform = &w;
+    request.source = &w;
     request.settings.firstPoint = 2;
     request.settings.lastPoint = 3;
     request.headerFile = &header;
@@ -225,7 +225,7 @@ TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
       Create(output, outputPath);
       ConversionRequest request = PlainRequest();
       request.format = format;
-      request.waveform = &w;
+      request.source = &w;
       testing::internal::CaptureStderr();
       EXPECT_EQ(Convert(request, output), 1);
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -250,7 +250,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
         Create(output, outputPath);
         ConversionRequest request = PlainRequest();
         request.format = format;
-        request.waveform = &w;
+        request.source = &w;
         ASSERT_EQ(Convert(request, output), 0);
         totalWrites = output.writes;
       }
@@ -264,7 +264,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
         output.failAt = failAt;
         ConversionRequest request = PlainRequest();
         request.format = format;
-        request.waveform = &w;
+        request.source = &w;
         testing::internal::CaptureStderr();
         EXPECT_EQ(Convert(request, output), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
@@ -288,7 +288,7 @@ TEST_F(Dispatcher, HeaderFileFailureDeletesTheOutputAndKeepsTheHeaderFile) {
     header.failAt = 2;
     ConversionRequest request = PlainRequest();
     request.format = CodeOf("/MCAD");
-    request.waveform = &w;
+    request.source = &w;
     request.headerFile = &header;
     testing::internal::CaptureStderr();
     EXPECT_EQ(Convert(request, output), 1);

@@ -12,6 +12,7 @@
 #include "export/waveform_writers.h"
 #include "platform/number_format.h"
 #include "platform/stdio_file.h"
+#include "tests/support/operations_source.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/wfm_builder.h"
 #include "wfm/quen_wfm.h"
@@ -23,12 +24,16 @@ namespace {
 
 enum class Layout { spreadsheet, math };
 
-// Converts the file with one tuning and answers the output bytes.
+// Converts the file with one tuning and answers the output bytes; reads through the model's
+// operations alone instead of the file's own source when asked.
 std::string Convert(const std::string& input, Layout layout, const ExportTuning& tuning, const TempDir& dir,
-                    std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0) {
+                    std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
+                    bool throughOperations = false) {
   CStdioFile in;
   if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
-  QuenWfm waveform(&in);
+  QuenWfm file(&in);
+  testwfm::ThroughOperations operations(file);
+  WaveformSource& waveform = throughOperations ? static_cast<WaveformSource&>(operations) : file;
   const std::string outputPath = dir / "out.txt";
   CStdioFile out;
   if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
@@ -136,21 +141,38 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
   }
 }
 
-// A header whose point width differs from the sample width: the first point lies by the one, the
-// following points by the other, as one read of the whole range gives them, whatever the blocks.
-TEST(FastPaths, BlocksReadAsOneReadWouldWhenThePointWidthDiffersFromTheSampleWidth) {
+// The file's own source and its operations alone give the same bytes: a header whose point width
+// differs from the sample width puts the first point by the one and the following points by the
+// other, as one read of the whole range gives them, whatever the blocks.
+TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
   TempDir dir;
-  for (std::int32_t encoding : {wfmtest::kInt32, wfmtest::kInt16}) {
+  struct Case {
+    std::int32_t encoding;
+    std::int8_t bytesPerPoint;
+  };
+  for (const Case& c : {Case{wfmtest::kInt16, 4}, Case{wfmtest::kInt32, 2}, Case{wfmtest::kInt8, 3},
+                        Case{wfmtest::kFloat32, 4}}) {
     WfmSpec spec;
-    spec.sampleFormat = encoding;
-    for (int i = 0; i < 5000; ++i) spec.raw.push_back(i % 1000);
-    spec.bytesPerPoint = static_cast<std::int8_t>(encoding == wfmtest::kInt32 ? 2 : 4);
+    spec.sampleFormat = c.encoding;
+    spec.frames = 2;
+    for (int i = 0; i < 2 * 17000; ++i) spec.raw.push_back(i % 1000 - 500);
+    spec.bytesPerPoint = c.bytesPerPoint;
+    spec.prechargeBytes = 6;
+    spec.scale = 0.25;
     const std::string input = dir / "width.wfm";
     wfmtest::WriteWfm(input, spec);
     for (Layout layout : {Layout::spreadsheet, Layout::math}) {
-      const std::string plain = Convert(input, layout, Plain(), dir, 3, 0);
-      for (const ExportTuning& tuning : {ExportTuning{1, 7, true}, ExportTuning{4, 1000, false}}) {
-        EXPECT_EQ(Convert(input, layout, tuning, dir, 3, 0), plain) << "encoding " << encoding;
+      for (auto [first, last] : {std::pair{1, 0}, std::pair{3, 16390}}) {
+        const std::string throughOperations = Convert(input, layout, Plain(), dir, first, last, 2, true);
+        for (std::int32_t block : {1, 7, 333, 16 * 1024}) {
+          const ExportTuning tuning{block == 1 ? 1u : 3u, block, true};
+          EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, 2), throughOperations)
+              << "encoding " << c.encoding << ", bytes per point " << int{c.bytesPerPoint} << ", block " << block
+              << ", points " << first << ".." << last;
+          if (block == 7) {
+            EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, 2, true), throughOperations);
+          }
+        }
       }
     }
   }
@@ -158,47 +180,13 @@ TEST(FastPaths, BlocksReadAsOneReadWouldWhenThePointWidthDiffersFromTheSampleWid
 
 namespace {
 
-// Our file seen through another class, so that the writers ask it cell by cell.
-class CellByCell : public QuenWfmBase {
- public:
-  explicit CellByCell(QuenWfm& file) : f_(file) {}
-  double GetSampleInterval() override { return f_.GetSampleInterval(); }
-  double GetHorizontalOffset() override { return f_.GetHorizontalOffset(); }
-  double GetVerticalInterval() override { return f_.GetVerticalInterval(); }
-  std::int32_t GetRecordLength() override { return f_.GetRecordLength(); }
-  std::int32_t GetFrameCount() override { return f_.GetFrameCount(); }
-  std::int32_t GetVerticalSize() override { return f_.GetVerticalSize(); }
-  double GetTriggerTime() override { return f_.GetTriggerTime(); }
-  std::int32_t GetTriggerPoint() override { return f_.GetTriggerPoint(); }
-  bool IsWaveformDatabase() override { return f_.IsWaveformDatabase(); }
-  double GetSample(std::int32_t index) override { return f_.GetSample(index); }
-  double ReadSamples(std::int32_t start, std::int32_t count, double* values) override {
-    return f_.ReadSamples(start, count, values);
-  }
-  void ReadFrameSamples(double* values, std::int32_t frame, std::int32_t start, std::int32_t count) override {
-    f_.ReadFrameSamples(values, frame, start, count);
-  }
-  double GetVerticalValue(std::int32_t row) override { return f_.GetVerticalValue(row); }
-  double GetSampleTime(std::int32_t index) override { return f_.GetSampleTime(index); }
-  std::int64_t GetCellCount(std::int32_t column, std::int32_t row) override { return f_.GetCellCount(column, row); }
-  const char* GetVerticalUnits() override { return f_.GetVerticalUnits(); }
-  const char* GetHorizontalUnits() override { return f_.GetHorizontalUnits(); }
-  const char* GetLabel() override { return f_.GetLabel(); }
-  double GetVerticalUserOffset() override { return f_.GetVerticalUserOffset(); }
-  double GetVerticalOffset() override { return f_.GetVerticalOffset(); }
-  bool ReadHeader() override { return f_.ReadHeader(); }
-
- private:
-  QuenWfm& f_;
-};
-
 std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int32_t orientation, bool cellByCell,
                             std::int32_t firstPoint, std::int32_t lastPoint, const TempDir& dir) {
   CStdioFile in;
   if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
   QuenWfm file(&in);
-  CellByCell plain(file);
-  QuenWfmBase& waveform = cellByCell ? static_cast<QuenWfmBase&>(plain) : file;
+  testwfm::ThroughOperations plain(file);
+  WaveformSource& waveform = cellByCell ? static_cast<WaveformSource&>(plain) : file;
   const std::string outputPath = dir / "db.txt";
   CStdioFile out;
   if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {

@@ -204,7 +204,7 @@ TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
       ConversionRequest request;
       request.format = format;
       request.outputFile = &output;
-      request.waveform = &database;
+      request.source = &database;
       request.settings = {.firstPoint = 1, .lastPoint = 4, .orientation = orientation, .includeHeader = 1,
                           .firstFrame = 1, .lastFrame = 1};
       RecordingListener listener;
@@ -218,7 +218,7 @@ TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
     ConversionRequest request;
     request.format = format;
     request.outputFile = &output;
-    request.waveform = &waveform;
+    request.source = &waveform;
     request.settings = {.firstPoint = 1, .lastPoint = 10, .orientation = 1, .includeHeader = 1,
                         .firstFrame = 1, .lastFrame = 3};
     RecordingListener listener;

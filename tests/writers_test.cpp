@@ -791,42 +791,42 @@ struct FailureScenario {
   std::function<FakeWaveform()> waveform;
   bool withHeaderFile;
   // Calls the writer; `header` is the separate header file, or null.
-  std::function<bool(CFile& out, MemoryFile* header, QuenWfmBase& w)> write;
+  std::function<bool(CFile& out, MemoryFile* header, WaveformSource& w)> write;
 };
 
 std::vector<FailureScenario> FailureScenarios() {
   return {
       {"spreadsheet waveform, closing header lines", [] { return LongRecordWaveform(1); }, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1); }},
       {"spreadsheet waveform, several frames", FiveFrameWaveform, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetWaveform(out, w, 1, 3, "\t", 1, 2, 4); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetWaveform(out, w, 1, 3, "\t", 1, 2, 4); }},
       // Blocks smaller than the record, formatted on several threads, still stop at the failure.
       {"spreadsheet waveform, small blocks on threads", FiveFrameWaveform, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) {
+       [](CFile& out, MemoryFile*, WaveformSource& w) {
          return WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 1, 5, ExportTuning{3, 2, true});
        }},
       {"math waveform with header file", WorkedExampleWaveform, true,
-       [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
+       [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathWaveform(out, w, 1, 5, "\t", 1, header, 1, 1);
        }},
       {"math waveform, six header values", FiveFrameWaveform, true,
-       [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
+       [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 3);
        }},
       {"math waveform, single points on threads", FiveFrameWaveform, true,
-       [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
+       [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 5, ExportTuning{4, 1, false});
        }},
       {"spreadsheet database", WorkedExampleDatabase, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
       {"spreadsheet database, column lines", WorkedExampleDatabase, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
       {"math database with header file", WorkedExampleDatabase, true,
-       [](CFile& out, MemoryFile* header, QuenWfmBase& w) {
+       [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, header);
        }},
       {"math database, header in the output", WorkedExampleDatabase, false,
-       [](CFile& out, MemoryFile*, QuenWfmBase& w) { return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &out); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &out); }},
   };
 }
 
@@ -903,10 +903,10 @@ TEST(WriterFileErrors, ReportCarriesTheDescriptionCutTo127CharactersOrNone) {
 
 // A count that cannot be read (the input file refused a seek) is a file error like a failed write.
 TEST(WriterFileErrors, DatabaseWritersReportAFailingCellRead) {
-  using DatabaseWriter = std::function<bool(CFile&, QuenWfmBase&)>;
+  using DatabaseWriter = std::function<bool(CFile&, WaveformSource&)>;
   const std::pair<const char*, DatabaseWriter> writers[] = {
-      {"spreadsheet", [](CFile& out, QuenWfmBase& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 0); }},
-      {"math", [](CFile& out, QuenWfmBase& w) { return WriteMathDatabase(out, w, 1, 4, 1, ",", 1, nullptr); }},
+      {"spreadsheet", [](CFile& out, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 0); }},
+      {"math", [](CFile& out, WaveformSource& w) { return WriteMathDatabase(out, w, 1, 4, 1, ",", 1, nullptr); }},
   };
   for (const auto& [name, write] : writers) {
     SCOPED_TRACE(name);

@@ -86,22 +86,22 @@ double QuenWfm::GetTriggerTime() { return GetSampleInterval() * header_.updateSp
 
 std::int32_t QuenWfm::GetTriggerPoint() {
   if (triggerPointValid_) return triggerPoint_;
-  double interval = GetSampleInterval();
-  if (interval == 0.0) return 0;
-  double quotient = -(GetHorizontalOffset() / interval);
-  // Truncation toward zero; a quotient that is no number or beyond the int32 range is held at a
-  // defined value instead of being converted.
-  if (std::isnan(quotient)) {
-    triggerPoint_ = 0;
-  } else if (quotient >= 2147483648.0) {
-    triggerPoint_ = kInt32Max;
-  } else if (quotient <= -2147483649.0) {
-    triggerPoint_ = kInt32Min;
-  } else {
-    triggerPoint_ = static_cast<std::int32_t>(quotient);
-  }
+  if (GetSampleInterval() == 0.0) return 0;
+  triggerPoint_ = TriggerPointOf();
   triggerPointValid_ = true;
   return triggerPoint_;
+}
+
+std::int32_t QuenWfm::TriggerPointOf() const {
+  const double interval = header_.implicitDimension1.scale;
+  if (interval == 0.0) return 0;
+  double quotient = -(header_.implicitDimension1.offset / interval);
+  // Truncation toward zero; a quotient that is no number or beyond the int32 range is held at a
+  // defined value instead of being converted.
+  if (std::isnan(quotient)) return 0;
+  if (quotient >= 2147483648.0) return kInt32Max;
+  if (quotient <= -2147483649.0) return kInt32Min;
+  return static_cast<std::int32_t>(quotient);
 }
 
 bool QuenWfm::IsWaveformDatabase() { return IsDatabaseData(); }
@@ -129,7 +129,8 @@ double QuenWfm::GetVerticalValue(std::int32_t row) {
 }
 
 double QuenWfm::GetSampleTime(std::int32_t index) {
-  return SampleTimeOf(GetSampleInterval(), GetTriggerPoint(), index);
+  // 64-bit difference: exact for every pair of int32 values.
+  return GetSampleInterval() * static_cast<double>(static_cast<std::int64_t>(index) - GetTriggerPoint());
 }
 
 std::int64_t QuenWfm::DataBase() const {
@@ -183,34 +184,57 @@ void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, 
   std::fill(values + done, values + total, kNotDelivered);
 }
 
-bool QuenWfm::HasSmallIntegerSamples() const {
-  const SampleEncoding* encoding = Encoding();
-  return IsVectorData() && encoding != nullptr &&
-         (encoding->type == SampleEncoding::Type::int8 || encoding->type == SampleEncoding::Type::int16);
-}
-
 std::int64_t QuenWfm::RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const {
   const SampleEncoding* encoding = Encoding();
   const int width = encoding != nullptr ? encoding->width : 0;
   return Saturate(static_cast<__int128>(PointPosition(frame, first)) + static_cast<__int128>(skip) * width);
 }
 
-std::size_t QuenWfm::ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t frame, std::int32_t first,
-                                         std::int64_t skip, std::int32_t count) {
+std::size_t QuenWfm::BytesPerPoint() const {
   const SampleEncoding* encoding = Encoding();
-  if (!IsVectorData() || encoding == nullptr || count <= 0) return 0;
-  file_->Seek(RunPosition(frame, first, skip), CFile::begin);
-  const std::size_t width = static_cast<std::size_t>(encoding->width);
-  const std::size_t delivered = ReadAvailable(bytes, static_cast<std::size_t>(count) * width) / width;
-  CountDelivered(count, static_cast<std::int64_t>(delivered));
+  return IsVectorData() && encoding != nullptr ? static_cast<std::size_t>(encoding->width) : 0;
+}
+
+std::size_t QuenWfm::ReadPiece(unsigned char* bytes, const RunPiece& piece) {
+  const std::size_t width = BytesPerPoint();
+  if (width == 0 || piece.count <= 0) return 0;
+  file_->Seek(RunPosition(piece.frame, piece.first, piece.skip), CFile::begin);
+  const std::size_t delivered = ReadAvailable(bytes, static_cast<std::size_t>(piece.count) * width) / width;
+  CountDelivered(piece.count, static_cast<std::int64_t>(delivered));
   return delivered;
 }
 
 void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                            double* values) const {
+  if (BytesPerPoint() == 0) {
+    // Data that no sample reader converts gives no values.
+    std::fill(values, values + count, 0.0);
+    return;
+  }
   DecodeSamples(*Encoding(), bytes, delivered, swapBytes_, header_.explicitDimension1.scale,
                 header_.explicitDimension1.offset, false, values);
   std::fill(values + delivered, values + count, kNotDelivered);
+}
+
+void QuenWfm::DecodeTimes(const unsigned char* /*bytes*/, std::int64_t firstPoint, std::size_t count,
+                          double* times) const {
+  const double interval = header_.implicitDimension1.scale;
+  const std::int64_t triggerPoint = TriggerPointOf();
+  for (std::size_t j = 0; j < count; ++j) {
+    times[j] = interval * static_cast<double>(firstPoint + static_cast<std::int64_t>(j) - triggerPoint);
+  }
+}
+
+int QuenWfm::RawSampleBits() const {
+  if (BytesPerPoint() == 0) return 0;
+  switch (Encoding()->type) {
+    case SampleEncoding::Type::int8:
+      return 8;
+    case SampleEncoding::Type::int16:
+      return 16;
+    default:
+      return 0;
+  }
 }
 
 void QuenWfm::DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
@@ -268,8 +292,11 @@ std::int64_t QuenWfm::CellPosition(std::int64_t cell) const {
 
 std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
   const std::optional<std::int64_t> cell = CellNumber(column, row);
-  if (!cell) return 0;
-  file_->Seek(CellPosition(*cell), CFile::begin);
+  return cell ? ReadCell(*cell) : 0;
+}
+
+std::int64_t QuenWfm::ReadCell(std::int64_t cell) {
+  file_->Seek(CellPosition(cell), CFile::begin);
   unsigned char bytes[sizeof(std::int64_t)];
   const bool held = ReadAvailable(bytes, sizeof bytes) == sizeof bytes;
   CountDelivered(1, held ? 1 : 0);
@@ -278,6 +305,10 @@ std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
 
 void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) {
   const std::int64_t step = header_.staticFileInfo.bytesPerPoint;
+  if (step <= 0) {
+    for (std::int64_t i = 0; i < count; ++i) counts[i] = ReadCell(first + i);
+    return;
+  }
   constexpr std::int64_t kPieceCells = 16 * 1024;
   std::vector<unsigned char> bytes;
   for (std::int64_t done = 0; done < count;) {

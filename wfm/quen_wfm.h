@@ -9,9 +9,10 @@
 #include "wfm/header_verdict.h"
 #include "wfm/quen_wfm_base.h"
 #include "wfm/sample_encoding.h"
+#include "wfm/waveform_source.h"
 #include "wfm/wfm_file_header.h"
 
-class QuenWfm : public QuenWfmBase {
+class QuenWfm : public QuenWfmBase, public WaveformSource {
  public:
   // The file is open for binary reading at its start; it is not owned.
   explicit QuenWfm(CFile* file);
@@ -45,39 +46,25 @@ class QuenWfm : public QuenWfmBase {
   // The vector encoding, or nullptr when the samples cannot be converted.
   const SampleEncoding* Encoding() const;
 
-  // The time of a point from the interval and the trigger point, as GetSampleTime computes it; a
-  // pure function, so it may run on any thread.
-  static double SampleTimeOf(double interval, std::int32_t triggerPoint, std::int32_t index) {
-    // 64-bit difference: exact for every pair of int32 values.
-    return interval * static_cast<double>(static_cast<std::int64_t>(index) - triggerPoint);
-  }
-
-  // Part of one read of a frame's points from `first`: the stored bytes of the `count` points from
-  // the `skip`-th on, placed as that single read places them (the first point by bytesPerPoint,
-  // each following one at the encoding's width), so that a writer reading a long run in blocks gets
-  // exactly the bytes of one read. Answers how many whole samples the file delivered; nothing is
-  // read for data the sample readers do not convert. `bytes` has room for count samples.
-  std::size_t ReadFrameBytesOfRun(unsigned char* bytes, std::int32_t frame, std::int32_t first, std::int64_t skip,
-                                  std::int32_t count);
-  // Decoding of such bytes, on any thread: the scaled values as ReadFrameSamples gives them, or the
-  // raw 8- and 16-bit samples; samples beyond `delivered` are NaN or kMissingRawSample.
-  void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count, double* values) const;
+  // The source the writers read through.
+  QuenWfmBase& Waveform() override { return *this; }
+  std::size_t BytesPerPoint() const override;
+  // The first point lies by bytesPerPoint, each following one at the encoding's width, as a single
+  // read places them; nothing is read for data the sample readers do not convert.
+  std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) override;
+  void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
+                    double* values) const override;
+  void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::size_t count,
+                   double* times) const override;
+  int RawSampleBits() const override;
   void DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
-                        std::int32_t* raw) const;
-
-  // The number of the cell that holds (column, row) in the file's storage order, or nothing for an
-  // order that has no cells.
-  std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row);
-  // The counts of cells first, first + 1, ..., each as GetCellCount reads it (a cell the file does
-  // not wholly hold counts 0), with one seek and read for each piece of the run. Needs a positive
-  // bytesPerPoint.
-  void ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts);
-
-  // Samples of 8 and 16 bits take few distinct values, so a writer can format each once.
-  static constexpr std::int32_t kMissingRawSample = -2147483647 - 1;
-  bool HasSmallIntegerSamples() const;
-  // The value ReadFrameSamples gives for a raw sample.
-  double ScaledValueOf(std::int32_t raw) const;
+                        std::int32_t* raw) const override;
+  double ScaledValueOf(std::int32_t raw) const override;
+  // By the storage order; none for an order that has no cells.
+  std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row) override;
+  // One seek and read for each piece of the run when cells lie bytesPerPoint apart; cell by cell,
+  // as GetCellCount reads them, when bytesPerPoint is not positive.
+  void ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) override;
 
   // What the curve reads asked of the file, in samples or cells, and how many of those the file
   // did not hold: a truncated file is said, not only shown as missing values.
@@ -96,6 +83,8 @@ class QuenWfm : public QuenWfmBase {
   std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
   std::int64_t CellPosition(std::int64_t cell) const;
   std::int64_t RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const;
+  // The trigger point as GetTriggerPoint answers it, computed afresh.
+  std::int32_t TriggerPointOf() const;
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.
   void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
@@ -103,6 +92,8 @@ class QuenWfm : public QuenWfmBase {
   // before its end or a failed read.
   std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
   void CountDelivered(std::int64_t asked, std::int64_t delivered);
+  // The count of one cell, 0 when the file does not wholly hold it.
+  std::int64_t ReadCell(std::int64_t cell);
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;

@@ -65,9 +65,7 @@ double FakeWaveform::GetVerticalValue(std::int32_t row) {
 double FakeWaveform::GetSampleTime(std::int32_t index) {
   auto overridden = sampleTimeOverrides.find(index);
   if (overridden != sampleTimeOverrides.end()) return overridden->second;
-  // The model forms the difference in 32-bit arithmetic.
-  auto difference = static_cast<std::int32_t>(std::int64_t{index} - GetTriggerPoint());
-  return GetSampleInterval() * static_cast<double>(difference);
+  return GetSampleInterval() * static_cast<double>(std::int64_t{index} - GetTriggerPoint());
 }
 
 std::int64_t FakeWaveform::GetCellCount(std::int32_t column, std::int32_t row) {

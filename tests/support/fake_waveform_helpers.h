@@ -15,14 +15,17 @@
 
 #include "platform/file.h"
 #include "platform/file_exception.h"
+#include "tests/support/operations_source.h"
 #include "wfm/quen_wfm_base.h"
 
 namespace testwfm {
 
-// A waveform held in plain values. The derived quantities (trigger point, sample time, vertical
+// A waveform held in plain values, read by the writers through its operations. The derived quantities (trigger point, sample time, vertical
 // value) follow the waveform model's formulas unless a test pins them.
-class FakeWaveform : public QuenWfmBase {
+class FakeWaveform : public QuenWfmBase, public OperationsSource {
  public:
+  QuenWfmBase& Waveform() override { return *this; }
+
   double sampleInterval = 1.0;
   double horizontalOffset = 0.0;
   double verticalInterval = 1.0;
