@@ -32,7 +32,8 @@ char* CopyText(char* out, const char* text, std::size_t length) {
 char* PadTo(char* out, int width, std::size_t length) {
   if (width <= 0 || static_cast<std::size_t>(width) <= length) return out;
   const std::size_t padding = static_cast<std::size_t>(width) - length;
-  std::memset(out, ' ', padding);
+  // A narrow field is filled whole, one fixed-size store inside the caller's room.
+  std::memset(out, ' ', width <= 16 ? 16 : padding);
   return out + padding;
 }
 
@@ -51,11 +52,13 @@ char* WriteNonFinite(char* out, double value) {
 // Error bound. Only |k| <= 22 is taken: 10^|k| is then exact in a double (5^22 < 2^53), so
 // m = |v| * 10^k, or |v| / 10^-k, is a single correctly rounded operation. As m < 10^9 < 2^30,
 // |m - |v|·10^k| <= ulp(m) / 2 <= 2^-24. The nearest integer to the exact product changes only at
-// half-integers, so it is floor(m) + (frac(m) > 1/2) unless |frac(m) - 1/2| <= 2^-24. The inputs
-// within kTieMargin (2^-20, headroom over 2^-24) of a half take std::to_chars instead: every exact
-// tie, which must round to even, and the doubles next to one. floor(m) and frac(m) are exact,
-// since m < 2^52. Everything else goes the same way: zero is written directly; subnormals, |k| > 22
-// (values below about 1e-13 or above 1e+22), infinities and NaN take std::to_chars.
+// half-integers, so it is floor(m) + (frac(m) > 1/2) unless |frac(m) - 1/2| <= 2^-24; floor(m)
+// and frac(m) are exact, since m < 2^52.
+//
+// What takes std::to_chars: a product within kTieMargin (2^-20, headroom over 2^-24) of a half,
+// which covers every exact tie (to be rounded to even) and the doubles next to one; subnormals;
+// |k| > 22, that is |v| outside about 10^(P-23) to 10^(P+21); infinities and NaN. Zero is written
+// directly.
 //
 // Exponent. With 2^b <= |v| < 2^(b+1), E is e0 = floor(b·log10 2) or e0 + 1, and a product
 // m >= 10^P says it is e0 + 1. Rounding can put m just past either end of [10^(P-1), 10^P) only when
@@ -88,10 +91,11 @@ std::uint64_t EightDigitValues(std::uint64_t x) {
 }
 
 // The P digits of n (10^(P-1) <= n < 10^P) and how many remain without trailing zeros.
-void SetDigits(std::uint32_t n, int precision, ScaledDigits& out) {
+template <int P>
+void SetDigits(std::uint32_t n, ScaledDigits& out) {
   std::uint64_t lanes;
   int first = 0;
-  if (precision == 9) {
+  if constexpr (P == 9) {
     out.digits[0] = static_cast<char>('0' + n / 100000000);
     lanes = EightDigitValues(n % 100000000);
     first = 1;
@@ -101,17 +105,18 @@ void SetDigits(std::uint32_t n, int precision, ScaledDigits& out) {
   // The last digit is the highest byte: zero bytes above the last nonzero one are trailing zeros.
   const int trailingZeros = std::countl_zero(lanes) / 8;
   // Drop the leading zero lanes of a number shorter than eight digits.
-  const std::uint64_t text = (lanes + 0x3030303030303030ull) >> (8 * (8 - (precision - first)));
+  const std::uint64_t text = (lanes + 0x3030303030303030ull) >> (8 * (8 - (P - first)));
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out.digits + first, &text, 8);
   } else {
     for (int i = 0; i < 8; ++i) out.digits[first + i] = static_cast<char>(text >> (8 * i));
   }
-  out.significant = precision - trailingZeros;
+  out.significant = P - trailingZeros;
 }
 
 // Fills `out` for a value the scaled path covers; false sends the value to std::to_chars.
-bool ScaleToDigits(double value, int precision, ScaledDigits& out) {
+template <int P>
+bool ScaleToDigits(double value, ScaledDigits& out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   out.negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -124,12 +129,12 @@ bool ScaleToDigits(double value, int precision, ScaledDigits& out) {
   if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite or NaN
   // floor(b·log10 2) for |b| <= 1650, by a fixed-point multiplier.
   int exponent = ((biased - 1023) * 78913) >> 18;
-  int scale = precision - 1 - exponent;
+  int scale = P - 1 - exponent;
   if (scale > kMaxScale || scale - 1 < -kMaxScale) return false;
   const double magnitude = std::fabs(value);
   auto scaled = [&] { return scale >= 0 ? magnitude * kPowersOfTen[scale] : magnitude / kPowersOfTen[-scale]; };
   double m = scaled();
-  if (m >= kPowersOfTen[precision]) {
+  if (m >= kPowersOfTen[P]) {
     ++exponent;
     --scale;
     m = scaled();
@@ -138,11 +143,11 @@ bool ScaleToDigits(double value, int precision, ScaledDigits& out) {
   const double fraction = m - static_cast<double>(whole);
   if (std::fabs(fraction - 0.5) <= kTieMargin) return false;
   std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
-  if (n == kIntegerPowersOfTen[precision]) {
-    n = kIntegerPowersOfTen[precision - 1];
+  if (n == kIntegerPowersOfTen[P]) {
+    n = kIntegerPowersOfTen[P - 1];
     ++exponent;
   }
-  SetDigits(n, precision, out);
+  SetDigits<P>(n, out);
   out.exponent = exponent;
   return true;
 }
@@ -150,10 +155,11 @@ bool ScaleToDigits(double value, int precision, ScaledDigits& out) {
 // The text printf's %g makes of the digits: exponent style below 1e-4 and from 10^P on, fixed
 // style between; trailing zeros, and a point left without decimals, dropped. The exponent, at most
 // 31 in size here, gets three digits.
-char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width, int precision) {
+template <int P>
+char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width) {
   const int s = d.significant;
   const int e = d.exponent;
-  const bool exponentStyle = e < -4 || e >= precision;
+  const bool exponentStyle = e < -4 || e >= P;
   const int leadingZeros = e < 0 ? -e - 1 : 0;
   std::size_t length = d.negative ? 1 : 0;
   if (exponentStyle) {
@@ -193,6 +199,17 @@ char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width, int precis
   return end;
 }
 
+// The text of "%<width>.<P>g", or nullptr for a value the scaled path leaves to std::to_chars.
+template <int P>
+char* FormatScaled(char* out, double value, int width) {
+  ScaledDigits digits{};
+  return ScaleToDigits<P>(value, digits) ? WriteScaledGeneral<P>(out, digits, width) : nullptr;
+}
+
+constexpr char* (*kScaledFormats[])(char*, double, int) = {
+    nullptr,          FormatScaled<1>, FormatScaled<2>, FormatScaled<3>, FormatScaled<4>,
+    FormatScaled<5>, FormatScaled<6>, FormatScaled<7>, FormatScaled<8>, FormatScaled<9>};
+
 }  // namespace
 
 char* FormatDecimal(char* out, std::int64_t value) {
@@ -201,9 +218,8 @@ char* FormatDecimal(char* out, std::int64_t value) {
 
 char* FormatGeneral(char* out, double value, int width, int precision) {
   precision = EffectiveGeneralPrecision(precision);
-  ScaledDigits digits{};
-  if (precision <= kMaxScaledPrecision && ScaleToDigits(value, precision, digits)) {
-    return WriteScaledGeneral(out, digits, width, precision);
+  if (precision <= kMaxScaledPrecision) {
+    if (char* end = kScaledFormats[precision](out, value, width)) return end;
   }
   return FormatGeneralByToChars(out, value, width, precision);
 }
