@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The benchmark suite: times morvane on large synthetic files and sets each figure beside two
-# references measured on the same files in the same run:
-#   - the I/O floor: cat of morvane's output into a new file in the same directory;
+# The benchmark suite: times morvane on large synthetic files and sets each figure beside
+# references measured on the same files in the same run, in alternating runs:
+#   - the I/O floor (bench/honest_floor.cpp): the output's size written from a warm buffer into a
+#     new temporary file in the same directory, then renamed over the output, exactly morvane's
+#     own I/O; cat of morvane's output into a new file beside it, for reference;
 #   - the straightforward port (bench/straightforward_port.cpp): the plain per-sample conversion,
 #     whose output must be byte-identical to morvane's (checked with cmp for every case).
+# Every output is removed before each timed run: a rename over an existing file makes ext4 flush it.
+# Morvane and the floor are timed on all CPUs, on two (taskset -c 0,1) and on one (taskset -c 0).
 # Instructions per point come from perf when the machine exposes the counter, otherwise from
 # callgrind on a file of the same shape with 1/20 of the points; both subtract a one-point (one-row)
 # baseline so that start-up does not count.
@@ -17,8 +21,8 @@ usage() {
   cat <<'EOF'
 usage: bench/run_benchmarks.sh [--quick] [options]
 
-  --quick            1/10 of the points, 3 runs each (about a minute)
-  --runs N           timed runs of morvane and of the I/O floor (5; quick: 3)
+  --quick            1/10 of the points, 3 runs each (a few minutes)
+  --runs N           timed runs of morvane and of the I/O floors (5; quick: 3)
   --port-runs N      timed runs of the straightforward port (3)
   --dir DIR          scratch directory (build/bench-data); the run removes its files afterwards
   --no-instructions  skip the instruction counts
@@ -61,7 +65,7 @@ else
   scale=1
   : "${runs:=5}"
   # Three outputs of the largest case (morvane's, the port's, the floor's copy) and the inputs.
-  needed_mb=1200
+  needed_mb=1500
 fi
 : "${port_runs:=3}"
 
@@ -73,7 +77,7 @@ if [ "$do_build" = 1 ]; then
   log "building the default preset..."
   build_log=$(mktemp)
   if ! (cd "$root" && cmake --preset default && cmake --build --preset default --target morvane make_wfm \
-        straightforward_port) >"$build_log" 2>&1; then
+        straightforward_port honest_floor) >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     die "build failed"
@@ -88,7 +92,7 @@ else
   [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision="$revision + local changes"
   revision="revision $revision"
 fi
-for tool in "$morvane_source" "$build/make_wfm" "$build/bench/straightforward_port"; do
+for tool in "$morvane_source" "$build/make_wfm" "$build/bench/straightforward_port" "$build/bench/honest_floor"; do
   [ -x "$tool" ] || die "$tool is missing; run without --no-build"
 done
 
@@ -107,10 +111,21 @@ cleanup
 # Private copies: others rebuilding build/default during the run must not change what is timed.
 mkdir "$data/bin"
 cp "$morvane_source" "$data/bin/morvane"
-cp "$build/make_wfm" "$build/bench/straightforward_port" "$data/bin/"
+cp "$build/make_wfm" "$build/bench/straightforward_port" "$build/bench/honest_floor" "$data/bin/"
 morvane=$data/bin/morvane
 make_wfm=$data/bin/make_wfm
 port=$data/bin/straightforward_port
+floor_writer=$data/bin/honest_floor
+
+# CPU sets timed: all, 0,1 and 0 (where the process may use that many).
+cpu_sets=(all)
+command -v taskset >/dev/null && taskset -c 0,1 true 2>/dev/null && cpu_sets+=(0,1)
+command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null && cpu_sets+=(0)
+pinned() {  # pinned CPUS COMMAND...
+  local cpus=$1
+  shift
+  if [ "$cpus" = all ]; then "$@"; else taskset -c "$cpus" "$@"; fi
+}
 
 # --- instruction counter -------------------------------------------------------------------------
 counter=none
@@ -189,31 +204,49 @@ per_point() {
 # --- cases ---------------------------------------------------------------------------------------
 rows_md=()
 refs_md=()
+floor_md=()
 mismatches=0
 
 # run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
 run_case() {
   local name=$1 format=$2 points=$3 input=$4
   local out=$data/morvane.out floor=$data/floor.out port_out=$data/port.out
-  local walls=() cpus=() floors=() ports=() i
-  log "$name: morvane ${runs}x, I/O floor ${runs}x, port ${port_runs}x"
-  for ((i = 0; i < runs; i++)); do
-    rm -f "$out"
-    measure /dev/null "$morvane" "$input" "$format" "$out"
-    walls+=("$wall")
-    cpus+=("$cpu")
-    rm -f "$floor"
-    measure "$floor" cat "$out"
-    floors+=("$wall")
-    rm -f "$floor"
+  local walls=() cpus=() ports=() i cpu_set bytes
+  # Untimed: the size for the floor, and warm caches for everyone.
+  rm -f "$out"
+  measure /dev/null "$morvane" "$input" "$format" "$out"
+  bytes=$(stat -c %s "$out")
+  for cpu_set in "${cpu_sets[@]}"; do
+    local set_walls=() floors=() cats=()
+    log "$name on CPUs $cpu_set: morvane, floor and cat ${runs}x each, in turn"
+    for ((i = 0; i < runs; i++)); do
+      rm -f "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" "$input" "$format" "$out"
+      set_walls+=("$wall")
+      [ "$cpu_set" = all ] && { walls+=("$wall"); cpus+=("$cpu"); }
+      rm -f "$floor"
+      measure /dev/null pinned "$cpu_set" "$floor_writer" "$floor" "$bytes"
+      floors+=("$wall")
+      rm -f "$floor"
+      measure "$floor" pinned "$cpu_set" cat "$out"
+      cats+=("$wall")
+      rm -f "$floor"
+    done
+    local w f c
+    w=$(median "${set_walls[@]}")
+    f=$(median "${floors[@]}")
+    c=$(median "${cats[@]}")
+    [ "$cpu_set" = all ] && floor_all=$f
+    floor_md+=("$(awk -v name="$name" -v set="$cpu_set" -v w="$w" -v f="$f" -v c="$c" 'BEGIN {
+      printf "| %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f |", name, set, w, f, c, w / f, w / c
+    }')")
   done
   for ((i = 0; i < port_runs; i++)); do
     rm -f "$port_out"
     measure /dev/null "$port" "$input" "$format" "$port_out"
     ports+=("$wall")
   done
-  local bytes identical=yes
-  bytes=$(stat -c %s "$out")
+  local identical=yes
   if ! cmp -s "$out" "$port_out"; then
     identical=NO
     mismatches=$((mismatches + 1))
@@ -229,15 +262,14 @@ run_case() {
     instr_ratio=$(awk -v a="$instr" -v b="$port_instr" 'BEGIN { printf "%.3f", a / b }')
   fi
 
-  local w c f p
+  local w c p
   w=$(median "${walls[@]}")
   c=$(median "${cpus[@]}")
-  f=$(median "${floors[@]}")
   p=$(median "${ports[@]}")
   rows_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v c="$c" -v ipp="$instr" 'BEGIN {
     printf "| %s | %d | %.1f | %.3f | %.3f | %.1f | %.0f | %s |", name, n, b / 1e6, w, c, n / w / 1e6, b / w / 1e6, ipp
   }')")
-  refs_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v f="$f" -v p="$p" \
+  refs_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v f="$floor_all" -v p="$p" \
     -v pipp="$port_instr" -v ir="$instr_ratio" -v same="$identical" 'BEGIN {
     printf "| %s | %.3f | %.0f | %.3f | %.2f | %s | %.2f | %.3f | %s | %s |",
       name, f, b / f / 1e6, p, n / p / 1e6, pipp, w / f, w / p, ir, same
@@ -254,8 +286,8 @@ points=$((10000000 / scale))
 small=$((points / 20))
 frame_points=$((2000000 / scale))
 frame_small=$((frame_points / 20))
-columns=2000
-rows=$((1024 / scale))
+columns=4000
+rows=$((4000 / scale))
 rows_small=$((rows / 20 > 1 ? rows / 20 : 2))
 
 # Full-scale int16 sine with a trigger inside the record and nanosecond times, so the time column
@@ -293,7 +325,7 @@ count_args=("$data/int8_small.wfm" "$frame_small" "$data/int8_one.wfm" 1)
 run_case "int8 5 frames → /CSV" /CSV "$frame_points" "$data/int8.wfm" "${count_args[@]}"
 rm -f "$data"/int8*.wfm
 
-# A database of random counts 0..999; the smaller files keep the 2000-cell rows.
+# A 4000 × 4000 database of random counts 0..999; the smaller files keep the 4000-cell rows.
 database=(--database --columns "$columns" --pattern random --interval 1e-8 --hoffset -5e-6 --vinterval 0.01
   --voffset -5)
 log "making database files ($columns x $rows)"
@@ -316,14 +348,22 @@ echo "## Morvane benchmarks$([ "$quick" = 1 ] && echo " (quick)")"
 echo
 echo "- cores (nproc): $(nproc); CPU: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "- $revision; $started"
-echo "- medians of $runs runs (morvane, I/O floor) and $port_runs runs (port); MB = 10^6 bytes of output"
+echo "- medians of $runs runs (morvane, I/O floors) and $port_runs runs (port); MB = 10^6 bytes of output"
 echo "- instructions per point: $counted, minus a one-point (database: one-row) baseline"
 echo
 echo "| case | points | output MB | morvane s | CPU s | Mpoints/s | MB/s | instructions/point |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows_md[@]}"
 echo
-echo "References on the same files. Ratios are morvane ÷ reference: below 1 is faster or fewer."
+echo "Against the I/O floor, in alternating runs on all CPUs, on CPUs 0 and 1, and on CPU 0 alone. The floor"
+echo "writes the output's size from a warm buffer to a new file beside it and renames it, as morvane does;"
+echo "cat of the output into a new file is there for reference."
+echo
+echo "| case | CPUs | morvane s | floor s | cat s | time ÷ floor | time ÷ cat |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${floor_md[@]}"
+echo
+echo "References on the same files, all CPUs. Ratios are morvane ÷ reference: below 1 is faster or fewer."
 echo "Throughput ratios are the inverse of the time ratios. The floor's instructions are in the kernel."
 echo
 echo "| case | I/O floor s | floor MB/s | port s | port Mpoints/s | port instructions/point | time ÷ floor | time ÷ port | instructions ÷ port | output identical |"
