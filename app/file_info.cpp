@@ -36,10 +36,11 @@ struct Fact {
   bool jsonOnly = false;  // --info shows it as the unit of other values
 };
 
-// Shortest text that reads back to the same double: nothing the header holds is rounded away.
+// Shortest text that reads back to the same double: nothing the header holds is rounded away. In
+// the style of "%g", so that 0.0005 is not 5e-04.
 std::string ExactNumber(double value) {
   char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general);
   return std::string(text, error == std::errc() ? end : text);
 }
 

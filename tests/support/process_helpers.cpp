@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,9 +21,30 @@
 
 namespace testproc {
 
+namespace {
+
+// A pseudo-terminal in place of a pipe: [0] the side the test reads, [1] the child's terminal.
+void OpenTerminal(int ends[2]) {
+  ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+  if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) throw std::runtime_error("no pty");
+  ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+  if (ends[1] < 0) throw std::runtime_error("no pty");
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  ioctl(ends[1], TIOCSWINSZ, &size);
+}
+
+}  // namespace
+
 RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  if (options.errorOnTerminal) {
+    OpenTerminal(errPipe);
+  } else if (pipe(errPipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   std::vector<std::string> argvStrings{MORVANE_BINARY};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

@@ -19,6 +19,8 @@ struct RunOptions {
   int signal = 0;
   std::string standardOutputFile;     // empty: captured; else the child's standard output is this
                                       // file, created or emptied, as a shell's "> file" makes it
+  bool errorOnTerminal = false;       // the child's error stream is a pseudo-terminal (80 columns);
+                                      // `err` is what the terminal received
 };
 
 // Runs MORVANE_BINARY with the arguments (argv[0] is added).

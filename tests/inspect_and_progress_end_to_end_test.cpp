@@ -1,0 +1,115 @@
+// --info, --json and progress through the built program, as a user's shell runs it.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::ReadFileBytes;
+using testproc::RunMorvane;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using testproc::WriteFileBytes;
+using wfmtest::ByteOrder;
+using wfmtest::WfmSpec;
+
+namespace {
+
+WfmSpec FiveFrames() {
+  WfmSpec spec;
+  spec.version = 2;
+  spec.byteOrder = ByteOrder::big;
+  spec.sampleFormat = wfmtest::kInt8;
+  spec.frames = 5;
+  for (int i = 0; i < 50; ++i) spec.raw.push_back(i % 7 - 3);
+  spec.label = "CH2";
+  return spec;
+}
+
+WfmSpec Database() {
+  WfmSpec spec;
+  spec.version = 1;
+  spec.database = true;
+  spec.storageType = 5;
+  spec.cells = {{1, 2}, {3, 4}, {5, 6}};
+  return spec;
+}
+
+TEST(InspectEndToEnd, JsonLinesOnTheStandardOutputAndErrorsApart) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "frames.wfm", FiveFrames());
+  wfmtest::WriteWfm(dir / "db.wfm", Database());
+  RunOptions options;
+  options.workingDirectory = dir.Path();
+  const RunResult run = RunMorvane({"--json", "frames.wfm", "missing.wfm", "db.wfm"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open missing.wfm for reading: No such file or directory\n");
+  WriteFileBytes(dir / "info.jsonl", run.out);
+  const std::string check =
+      "python3 -c \"import json,sys; d=[json.loads(l) for l in open(sys.argv[1])]; "
+      "sys.exit(0 if [(x['file'],x['version'],x['byte_order'],x['data'],x['frames'],x['record_length']) for x in d]"
+      "==[('frames.wfm',2,'big-endian','waveform',5,10),('db.wfm',1,'little-endian','database',1,3)] "
+      "and d[1]['rows']==2 and d[1]['storage_order']=='column order' else 1)\" " +
+      (dir / "info.jsonl");
+  EXPECT_EQ(std::system(check.c_str()), 0) << run.out;
+
+  const RunResult text = RunMorvane({"--info", "frames.wfm"}, options);
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_NE(text.out.find("\n  frames                5\n"), std::string::npos) << text.out;
+}
+
+// Long enough for several blocks of lines, so that the writers report progress more than once.
+WfmSpec ManyPoints() {
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt16;
+  for (int i = 0; i < 100000; ++i) spec.raw.push_back(i % 1000);
+  return spec;
+}
+
+TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "long.wfm", ManyPoints());
+  RunOptions onTerminal;
+  onTerminal.workingDirectory = dir.Path();
+  onTerminal.errorOnTerminal = true;
+
+  const RunResult shown = RunMorvane({"--progress", "-t", "csv", "-o", "with.csv", "long.wfm"}, onTerminal);
+  ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+  const std::size_t progress = shown.err.find("\rlong.wfm ");
+  ASSERT_NE(progress, std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("%", progress), std::string::npos);
+  // The terminal turns each line end into CR LF; the last progress text is blanked, and the cursor
+  // put back, before the success line.
+  const std::size_t success = shown.err.find("Morvane: Success.");
+  ASSERT_NE(success, std::string::npos) << shown.err;
+  const std::size_t blanked = shown.err.rfind('\r', success - 2);
+  ASSERT_NE(blanked, std::string::npos);
+  const std::string blanks = shown.err.substr(blanked + 1, success - 1 - blanked - 1);
+  EXPECT_FALSE(blanks.empty());
+  EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << shown.err;
+  EXPECT_EQ(shown.err[success - 1], '\r');
+
+  RunOptions onPipe;
+  onPipe.workingDirectory = dir.Path();
+  const RunResult plain = RunMorvane({"-t", "csv", "-o", "plain.csv", "long.wfm"}, onPipe);
+  ASSERT_EQ(plain.exitStatus, 0);
+  EXPECT_EQ(plain.err.find('\r'), std::string::npos) << "no progress when the error stream is no terminal";
+  EXPECT_EQ(ReadFileBytes(dir / "with.csv"), ReadFileBytes(dir / "plain.csv"));
+
+  const RunResult quiet = RunMorvane({"--progress", "-q", "-t", "csv", "-o", "quiet.csv", "long.wfm"}, onTerminal);
+  EXPECT_EQ(quiet.exitStatus, 0);
+  EXPECT_EQ(quiet.err, "");
+
+  // The specified form: a short conversion on a terminal prints exactly its usual lines.
+  const RunResult specified = RunMorvane({"long.wfm", "/CSV", "specified.csv"}, onTerminal);
+  EXPECT_EQ(specified.exitStatus, 0);
+  EXPECT_EQ(specified.err, "");
+  EXPECT_EQ(ReadFileBytes(dir / "specified.csv"), ReadFileBytes(dir / "plain.csv"));
+}
+
+}  // namespace
