@@ -12,19 +12,20 @@
 
 bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
-                              std::int32_t includeHeader);
+                              std::int32_t includeHeader, const NumberSpelling& spelling = {});
 
 // Appends the two header cells of line `lineIndex`; nothing when includeHeader is 0.
 void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, TextLine& buffer,
                               QuenWfmBase& waveform, std::string_view separator, std::int64_t firstIndex,
-                              std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader);
+                              std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader,
+                              const NumberSpelling& spelling = {});
 
 bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
-                       CFile* headerFile);
+                       CFile* headerFile, const NumberSpelling& spelling = {});
 
 // Writes header value `lineIndex` and the suffix to headerFile. Answers false only after a reported
 // write failure.
 bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
                               std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int32_t includeHeader);
+                              std::int32_t includeHeader, const NumberSpelling& spelling = {});

@@ -19,21 +19,22 @@ bool RunWriter(const ConversionRequest& request, const ExportFormat& format, boo
   WaveformSource& source = *request.source;
   const ExportSettings& s = request.settings;
   const std::string_view separator = format.separator;
+  const NumberSpelling spelling{s.notANumber, s.exactNumbers};
   switch (format.family) {
     case WriterFamily::spreadsheet:
       if (isDatabase) {
         return WriteSpreadsheetDatabase(output, source, s.firstPoint, s.lastPoint, separator, s.orientation,
-                                        s.includeHeader);
+                                        s.includeHeader, spelling);
       }
       return WriteSpreadsheetWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
-                                      s.firstFrame, s.lastFrame, tuning);
+                                      s.firstFrame, s.lastFrame, tuning, spelling);
     case WriterFamily::mathPackage:
       if (isDatabase) {
         return WriteMathDatabase(output, source, s.firstPoint, s.lastPoint, s.orientation, separator,
-                                 s.includeHeader, request.headerFile);
+                                 s.includeHeader, request.headerFile, spelling);
       }
       return WriteMathWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
-                               request.headerFile, s.firstFrame, s.lastFrame, tuning);
+                               request.headerFile, s.firstFrame, s.lastFrame, tuning, spelling);
   }
   return false;
 }

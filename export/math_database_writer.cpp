@@ -14,7 +14,7 @@ constexpr std::int64_t kHeaderValues = 6;
 
 bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
                               std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int32_t includeHeader) {
+                              std::int32_t includeHeader, const NumberSpelling& spelling) {
   if (includeHeader == 0 || headerFile == nullptr) return true;
   TextLine text;
   switch (lineIndex) {
@@ -22,19 +22,19 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
       text.Decimal(lastIndex - firstIndex + 1);
       break;
     case 1:
-      text.General(waveform.GetSampleInterval(), 12, 9);
+      text.General(waveform.GetSampleInterval(), 12, 9, spelling);
       break;
     case 2:
       text.Decimal(waveform.GetVerticalSize());
       break;
     case 3:
-      text.General(waveform.GetVerticalInterval(), 12, 9);
+      text.General(waveform.GetVerticalInterval(), 12, 9, spelling);
       break;
     case 4:
       text.Decimal(waveform.GetTriggerPoint() - firstIndex);
       break;
     case 5:
-      text.General(waveform.GetTriggerTime(), 12, 9);
+      text.General(waveform.GetTriggerTime(), 12, 9, spelling);
       break;
     default:
       // Beyond the six values only an empty first cell remains, and only where it is a cell.
@@ -53,7 +53,7 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
 
 bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
-                       CFile* headerFile) {
+                       CFile* headerFile, const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, false);
   const std::int32_t rowCount = waveform.GetVerticalSize();
@@ -64,7 +64,7 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t f
   const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
     return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
-                                    includeHeader);
+                                    includeHeader, spelling);
   };
   // Lines without counts past the header values write nothing at all: billions of them must not
   // take their time in turn.

@@ -14,7 +14,8 @@ constexpr std::int32_t kHeaderValues = 6;
 
 int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
                              std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                             std::int64_t exportedFrames, std::int32_t includeHeader) {
+                             std::int64_t exportedFrames, std::int32_t includeHeader,
+                             const NumberSpelling& spelling) {
   if (includeHeader == 0 || headerFile == nullptr) return 1;
   TextLine text;
   switch (valueIndex) {
@@ -22,16 +23,16 @@ int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWf
       text.Decimal(lastIndex - firstIndex + 1);
       break;
     case 1:
-      text.General(waveform.GetSampleInterval(), 5, 3);
+      text.General(waveform.GetSampleInterval(), 5, 3, spelling);
       break;
     case 2:
       text.Decimal(waveform.GetTriggerPoint() - firstIndex);
       break;
     case 3:
-      text.General(waveform.GetTriggerTime(), 12, 9);
+      text.General(waveform.GetTriggerTime(), 12, 9, spelling);
       break;
     case 4:
-      text.General(waveform.GetHorizontalOffset(), 12, 9);
+      text.General(waveform.GetHorizontalOffset(), 12, 9, spelling);
       break;
     case 5:
       if (exportedFrames < 2) return 1;
@@ -53,16 +54,16 @@ int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWf
 bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view /*separator: a single column needs none*/, std::int32_t includeHeader,
                        CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame,
-                       const ExportTuning& tuning) {
+                       const ExportTuning& tuning, const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
     if (WriteWaveformHeaderValue(headerFile, GetLineTerminator(), waveform, valueIndex, range.firstIndex,
-                                 range.lastIndex, range.ExportedFrames(), includeHeader) == 0) {
+                                 range.lastIndex, range.ExportedFrames(), includeHeader, spelling) == 0) {
       return false;
     }
   }
-  ValueColumn values(source, range, tuning, outputFile.LineEnd());
+  ValueColumn values(source, range, tuning, outputFile.LineEnd(), spelling);
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
     WriteWaveformLines(outputFile, source, range, tuning, false, values.UsesRawSamples(), formatLines);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/number_spelling.h"
 #include "platform/number_format.h"
 #include "wfm/waveform_source.h"
 
@@ -21,22 +22,24 @@ class SampleTextTable {
   // Every entry, the missing sample's included, fits a slot of this size, so a copy is of fixed size.
   static constexpr std::size_t kMaxEntry = 31;
 
-  // "%<width>.<precision>g" of each value, "#N/A" where it is not a number, then the suffix; the
-  // entries are formatted on up to `threads` threads.
-  SampleTextTable(const WaveformSource& source, int width, int precision, std::string_view suffix, unsigned threads) {
+  // Whether an entry of this many bytes fits a slot.
+  static constexpr bool Holds(std::size_t bytes) { return bytes <= kMaxEntry; }
+
+  // Each value as the spelling writes a sample, then the suffix; the entries are formatted on up to
+  // `threads` threads.
+  SampleTextTable(const WaveformSource& source, int width, int precision, std::string_view suffix, unsigned threads,
+                  const NumberSpelling& spelling = {}) {
     const bool eightBits = source.RawSampleBits() == 8;
     minRaw_ = eightBits ? -128 : -32768;
     const std::int32_t values = eightBits ? 256 : 65536;
     slots_.resize(static_cast<std::size_t>(values) + 1);
-    Fill(slots_.back(), kNotAvailable, suffix);  // the missing sample, last
+    Fill(slots_.back(), spelling.notANumber, suffix);  // the missing sample, last
     auto formatRange = [&](std::int32_t begin, std::int32_t end) {
       char buffer[64];
       for (std::int32_t i = begin; i < end; ++i) {
-        double value = source.ScaledValueOf(minRaw_ + i);
+        const double value = source.ScaledValueOf(minRaw_ + i);
         Fill(slots_[static_cast<std::size_t>(i)],
-             std::isnan(value) ? kNotAvailable
-                               : std::string_view(buffer, numfmt::FormatGeneral(buffer, value, width, precision)),
-             suffix);
+             std::string_view(buffer, spelling.Sample(buffer, value, width, precision)), suffix);
       }
     };
     const std::int32_t parts = eightBits ? 1 : static_cast<std::int32_t>(std::clamp(threads, 1u, 16u));
@@ -73,7 +76,6 @@ class SampleTextTable {
     return raw == WaveformSource::kMissingRawSample ? slots_.size() - 1 : static_cast<std::size_t>(raw - minRaw_);
   }
 
-  static constexpr std::string_view kNotAvailable = "#N/A";
   std::int32_t minRaw_ = 0;
   std::vector<Slot> slots_;
 };

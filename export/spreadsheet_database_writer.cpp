@@ -18,7 +18,8 @@ void AppendCells(TextLine& buffer, std::string_view label, std::string_view sepa
 
 void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, TextLine& buffer,
                               QuenWfmBase& waveform, std::string_view separator, std::int64_t firstIndex,
-                              std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader) {
+                              std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader,
+                              const NumberSpelling& spelling) {
   if (includeHeader == 0) return;
   const bool rowLines = orientation == 1 || orientation == 2;
   const bool columnLines = orientation == 3 || orientation == 4;
@@ -41,12 +42,12 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
     case 1:
       if (!rowLines && !columnLines) return;
       AppendCells(buffer, "Top Row ", separator);
-      buffer.Fixed(rowLines ? firstRowValue() : firstTime()).Text(separator);
+      buffer.Fixed(rowLines ? firstRowValue() : firstTime(), spelling).Text(separator);
       return;
     case 2:
       if (!rowLines && !columnLines) return;
       AppendCells(buffer, "Row Increment", separator);
-      buffer.General(rowLines ? rowStep() : waveform.GetSampleInterval(), 0, 6).Text(separator);
+      buffer.General(rowLines ? rowStep() : waveform.GetSampleInterval(), 0, 6, spelling).Text(separator);
       return;
     case 3:
       AppendCells(buffer, "Total Columns", separator);
@@ -55,12 +56,12 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
     case 4:
       if (!rowLines && !columnLines) return;
       AppendCells(buffer, "Left Column ", separator);
-      buffer.Fixed(rowLines ? firstTime() : firstRowValue()).Text(separator);
+      buffer.Fixed(rowLines ? firstTime() : firstRowValue(), spelling).Text(separator);
       return;
     case 5:
       if (!rowLines && !columnLines) return;
       AppendCells(buffer, "Column Increment", separator);
-      buffer.General(rowLines ? waveform.GetSampleInterval() : rowStep(), 0, 6).Text(separator);
+      buffer.General(rowLines ? waveform.GetSampleInterval() : rowStep(), 0, 6, spelling).Text(separator);
       return;
     case 6:
       AppendCells(buffer, "Trigger Point", separator);
@@ -68,11 +69,11 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
       return;
     case 7:
       AppendCells(buffer, "Trigger Time", separator);
-      buffer.General(waveform.GetTriggerTime(), 12, 9).Text(separator);
+      buffer.General(waveform.GetTriggerTime(), 12, 9, spelling).Text(separator);
       return;
     case 8:
       AppendCells(buffer, "Sample Interval", separator);
-      buffer.General(waveform.GetSampleInterval(), 12, 9).Text(separator);
+      buffer.General(waveform.GetSampleInterval(), 12, 9, spelling).Text(separator);
       return;
     default:
       buffer.Text(separator).Text(separator);
@@ -82,7 +83,7 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
 
 bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
-                              std::int32_t includeHeader) {
+                              std::int32_t includeHeader, const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, true);
   const std::int32_t rowCount = waveform.GetVerticalSize();
@@ -94,7 +95,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::in
   auto startLine = [&] {
     buffer.Clear();
     FormatDatabaseHeaderCell(orientation, lineIndex, buffer, waveform, separator, columns.firstIndex,
-                             columns.lastIndex, rowCount, includeHeader);
+                             columns.lastIndex, rowCount, includeHeader, spelling);
   };
   // Without header cells, lines without counts write nothing: billions of them must not take their
   // time in turn.

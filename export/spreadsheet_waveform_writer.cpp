@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::int64_t kHeaderLines = 7;
+constexpr int kTimeWidth = 12;
+constexpr int kTimePrecision = 9;
 
 // The label and the units may hold line breaks of their own; they reach the file in its own form
 // like every other line end.
@@ -48,7 +50,8 @@ std::string UnitsCell(std::string_view units) {
 
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
                               std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int64_t exportedFrames, std::int32_t includeHeader) {
+                              std::int64_t exportedFrames, std::int32_t includeHeader,
+                              const NumberSpelling& spelling) {
   if (includeHeader == 0) return;
   const std::string units = UnitsCell(waveform.GetHorizontalUnits());
   switch (lineIndex) {
@@ -57,7 +60,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
       buffer.Text("\"Points\"").Text(separator);
       return;
     case 1:
-      buffer.Text("\"Sample Interval\"").Text(separator).General(waveform.GetSampleInterval(), 12, 9);
+      buffer.Text("\"Sample Interval\"").Text(separator).General(waveform.GetSampleInterval(), 12, 9, spelling);
       buffer.Text(separator).Text(units).Text(separator);
       return;
     case 2:
@@ -65,14 +68,14 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
       buffer.Text(separator).Text("\"Samples\"").Text(separator);
       return;
     case 3:
-      buffer.Text("\"Trigger Time\"").Text(separator).General(waveform.GetTriggerTime(), 12, 9);
+      buffer.Text("\"Trigger Time\"").Text(separator).General(waveform.GetTriggerTime(), 12, 9, spelling);
       buffer.Text(separator).Text(units).Text(separator);
       return;
     case 4:
       buffer.Text(Quoted(waveform.GetLabel())).Text(separator).Text(separator).Text(separator);
       return;
     case 5:
-      buffer.Text("\"Horizontial Offset\"").Text(separator).General(waveform.GetHorizontalOffset(), 12, 9);
+      buffer.Text("\"Horizontial Offset\"").Text(separator).General(waveform.GetHorizontalOffset(), 12, 9, spelling);
       buffer.Text(separator).Text(units).Text(separator);
       return;
     case 6:
@@ -90,7 +93,8 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
 
 bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning) {
+                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning,
+                              const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
@@ -99,18 +103,19 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
   for (std::int64_t lineIndex = 0; lineIndex <= kHeaderLines; ++lineIndex) {
     TextLine group;
     FormatWaveformHeaderCell(lineIndex, group, waveform, separator, range.firstIndex, range.lastIndex,
-                             range.ExportedFrames(), includeHeader);
+                             range.ExportedFrames(), includeHeader, spelling);
     groups.push_back(WithLineEnds(group.View(), outputFile.LineEnd()));
   }
   auto groupOf = [&](std::int64_t lineIndex) -> std::string_view {
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
   const std::string lineEnd(outputFile.LineEnd());
-  ValueColumn values(source, range, tuning, lineEnd);
+  ValueColumn values(source, range, tuning, lineEnd, spelling);
 
   std::size_t longestGroup = 0;
   for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());
-  const std::size_t maxLineBytes = longestGroup + 12 + numfmt::kGeneralSlack + separator.size() + values.MaxCellBytes();
+  const std::size_t maxLineBytes =
+      longestGroup + spelling.MaxSampleBytes(kTimeWidth) + separator.size() + values.MaxCellBytes();
 
   auto formatLines = [&](LineBlock& block, unsigned worker) {
     block.text.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
@@ -118,8 +123,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
     for (std::int32_t j = 0; j < block.count; ++j) {
       out = ValueColumn::Copy(out, groupOf(block.firstLine + j));
       if (includeHeader != 0) {
-        const double time = block.times[j];
-        out = std::isnan(time) ? ValueColumn::Copy(out, "#N/A") : numfmt::FormatGeneral(out, time, 12, 9);
+        out = spelling.Sample(out, block.times[j], kTimeWidth, kTimePrecision);
         out = ValueColumn::Copy(out, separator);
       }
       out = values.Write(out, block, j, worker);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "export/number_spelling.h"
 #include "platform/file.h"
 #include "platform/number_format.h"
 
@@ -43,6 +44,16 @@ class TextLine {
     Reserve(size_ + numfmt::kFixedIntegerDigits + static_cast<std::size_t>(precision));
     size_ = numfmt::FormatFixed(data_.get() + size_, value, precision) - data_.get();
     return *this;
+  }
+  // As above, or the shortest exact text when the spelling asks for it.
+  TextLine& General(double value, int width, int precision, const NumberSpelling& spelling) {
+    if (!spelling.exact) return General(value, width, precision);
+    Reserve(size_ + numfmt::kGeneralSlack);
+    size_ = numfmt::FormatShortest(data_.get() + size_, value) - data_.get();
+    return *this;
+  }
+  TextLine& Fixed(double value, const NumberSpelling& spelling) {
+    return spelling.exact ? General(value, 0, 0, spelling) : Fixed(value);
   }
 
   // For loops that size their appends in advance: room for `count` more bytes, then the end of the

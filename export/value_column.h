@@ -1,6 +1,6 @@
-// The value cell that ends every waveform line, "%12.7g" or "#N/A" and the line end, by the
-// fastest exact way available: a table of texts for 8- and 16-bit samples, else formatting with
-// reuse of recent texts.
+// The value cell that ends every waveform line, "%12.7g" (or the shortest exact text) or the
+// not-a-number text and the line end, by the fastest exact way available: a table of texts for 8-
+// and 16-bit samples, else formatting with reuse of recent texts.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/export_tuning.h"
+#include "export/number_spelling.h"
 #include "export/sample_text_table.h"
 #include "export/value_text_cache.h"
 #include "export/waveform_blocks.h"
@@ -19,12 +20,14 @@
 class ValueColumn {
  public:
   ValueColumn(const WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
-              std::string_view lineEnd)
-      : lineEnd_(lineEnd) {
-    if (tuning.cacheValueTexts && SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
-      table_.emplace(source, kWidth, kPrecision, lineEnd_, tuning.threads);
+              std::string_view lineEnd, const NumberSpelling& spelling = {})
+      : lineEnd_(lineEnd), spelling_(spelling) {
+    if (tuning.cacheValueTexts && SampleTextTable::Holds(spelling.notANumber.size() + lineEnd.size()) &&
+        SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
+      table_.emplace(source, kWidth, kPrecision, lineEnd_, tuning.threads, spelling_);
     }
-    caches_ = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && !table_);
+    // The cache remembers texts of one fixed-digit form.
+    caches_ = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && !table_ && !spelling.exact);
   }
 
   // Whether the blocks are to carry raw samples rather than scaled values.
@@ -32,16 +35,17 @@ class ValueColumn {
 
   // Room that one value and its line end may take.
   std::size_t MaxCellBytes() const {
-    return std::max<std::size_t>(SampleTextTable::kMaxEntry, kWidth + numfmt::kGeneralSlack + lineEnd_.size());
+    return std::max<std::size_t>(SampleTextTable::kMaxEntry, spelling_.MaxSampleBytes(kWidth) + lineEnd_.size());
   }
 
   // Writes the value of line j of the block and the line end at `out`; answers the end.
   char* Write(char* out, const LineBlock& block, std::int32_t j, unsigned worker) {
     if (table_) return table_->CopyText(out, block.raw[j]);
-    if (std::isnan(block.values[j])) {
-      out = Copy(out, "#N/A");
+    const double value = block.values[j];
+    if (std::isnan(value) || spelling_.exact) {
+      out = spelling_.Sample(out, value, kWidth, kPrecision);
     } else {
-      out = caches_[worker].FormatGeneral(out, block.values[j], kWidth, kPrecision);
+      out = caches_[worker].FormatGeneral(out, value, kWidth, kPrecision);
     }
     return Copy(out, lineEnd_);
   }
@@ -63,6 +67,7 @@ class ValueColumn {
   static constexpr int kWidth = 12;
   static constexpr int kPrecision = 7;
   std::string lineEnd_;
+  NumberSpelling spelling_;
   std::optional<SampleTextTable> table_;
   std::vector<ValueTextCache> caches_;
 };

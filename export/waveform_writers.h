@@ -13,19 +13,23 @@
 
 bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
+                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {},
+                              const NumberSpelling& spelling = {});
 
 // Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
                               std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int64_t exportedFrames, std::int32_t includeHeader);
+                              std::int64_t exportedFrames, std::int32_t includeHeader,
+                              const NumberSpelling& spelling = {});
 
 bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::string_view separator, std::int32_t includeHeader, CFile* headerFile,
-                       std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {});
+                       std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {},
+                       const NumberSpelling& spelling = {});
 
 // Writes header value `valueIndex` (0 to 5) and lineEnd to headerFile. Answers 1 when it was written
 // or there was nothing to write, 0 after a reported write failure.
 int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
                              std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                             std::int64_t exportedFrames, std::int32_t includeHeader);
+                             std::int64_t exportedFrames, std::int32_t includeHeader,
+                             const NumberSpelling& spelling = {});

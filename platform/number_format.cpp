@@ -43,6 +43,18 @@ char* WriteNonFinite(char* out, double value) {
   return std::signbit(value) ? CopyText(out, "-inf", 4) : CopyText(out, "inf", 3);
 }
 
+// Like printf, to_chars writes at least two exponent digits. The only exponent that needs widening
+// is "e+dd" or "e-dd", which always sits in the last four characters.
+char* WidenExponent(char* text, char* end) {
+  if (end - text >= 4 && end[-4] == 'e') {
+    end[0] = end[-1];
+    end[-1] = end[-2];
+    end[-2] = '0';
+    ++end;
+  }
+  return end;
+}
+
 // ---- "%.<P>g" by a scaled integer, for P up to 9.
 //
 // For |v| normal, with decimal exponent E = floor(log10 |v|) and k = P - 1 - E, the P significant
@@ -230,20 +242,17 @@ char* FormatGeneralByToChars(char* out, double value, int width, int precision) 
   char text[kGeneralSlack];
   char* end;
   if (std::isfinite(value)) {
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr;
-    // Like printf, to_chars writes at least two exponent digits. The only exponent that needs
-    // widening is "e+dd" or "e-dd", which always sits in the last four characters.
-    if (end - text >= 4 && end[-4] == 'e') {
-      end[0] = end[-1];
-      end[-1] = end[-2];
-      end[-2] = '0';
-      ++end;
-    }
+    end = WidenExponent(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision).ptr);
   } else {
     end = WriteNonFinite(text, value);
   }
   const auto length = static_cast<std::size_t>(end - text);
   return CopyText(PadTo(out, width, length), text, length);
+}
+
+char* FormatShortest(char* out, double value) {
+  if (!std::isfinite(value)) return WriteNonFinite(out, value);
+  return WidenExponent(out, std::to_chars(out, out + kGeneralSlack, value).ptr);
 }
 
 char* FormatFixed(char* out, double value, int precision) {

@@ -37,6 +37,10 @@ char* FormatGeneral(char* out, double value, int width, int precision);
 // The same text by std::to_chars alone, the reference that FormatGeneral is tested against.
 char* FormatGeneralByToChars(char* out, double value, int width, int precision);
 
+// The shortest text that reads back to exactly `value`, fixed or with an exponent, whichever is
+// shorter (std::to_chars' choice), the exponent widened as above. `out` needs kGeneralSlack bytes.
+char* FormatShortest(char* out, double value);
+
 // "%.<precision>f" of a value of any magnitude, printed in full.
 // `out` needs kFixedIntegerDigits + precision bytes.
 char* FormatFixed(char* out, double value, int precision);

@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cinttypes>
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -212,6 +214,35 @@ TEST(NumberFormatTest, ExactFixedAndDecimalText) {
     EXPECT_EQ(Decimal(value), CLocalePrintf("%" PRId64, value));
   }
   EXPECT_EQ(Decimal(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+std::string Shortest(double value) {
+  char buffer[numfmt::kGeneralSlack];
+  return std::string(buffer, numfmt::FormatShortest(buffer, value));
+}
+
+TEST(NumberFormatTest, ShortestTextReadsBackExactly) {
+  EXPECT_EQ(Shortest(-5e-7), "-5e-007");  // fixed digits would give "-0.000000"
+  EXPECT_EQ(Shortest(0.1), "0.1");
+  EXPECT_EQ(Shortest(1e22), "1e+022");
+  EXPECT_EQ(Shortest(123456789012.0), "123456789012");
+  EXPECT_EQ(Shortest(-DBL_MAX), "-1.7976931348623157e+308");
+  EXPECT_EQ(Shortest(4.9406564584124654e-324), "5e-324");
+  EXPECT_EQ(Shortest(-0.0), "-0");
+  EXPECT_EQ(Shortest(-kNaN), "nan");
+  EXPECT_EQ(Shortest(-kInf), "-inf");
+  // Neighbouring sample times of a delayed timebase stay apart.
+  const double delayed = 1.0 + 1e-12;
+  EXPECT_NE(Shortest(delayed), Shortest(std::nextafter(delayed, 2.0)));
+
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    const std::string text = Shortest(value);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)), std::bit_cast<std::uint64_t>(value))
+        << text;
+  }
 }
 
 // Restores the process locale that a test replaced.
