@@ -1,0 +1,290 @@
+// The options as a user meets them: the built program in both forms, with every export setting, a
+// batch of files, the standard streams, help and version.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/option_table.h"
+#include "morvane/version.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::FileExists;
+using testproc::ReadFileBytes;
+using testproc::RunMorvane;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using wfmtest::WfmSpec;
+
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end = "\r\n") {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append(end);
+  return text;
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
+  RunOptions options;
+  options.workingDirectory = dir.Path();
+  return RunMorvane(arguments, options);
+}
+
+// Five frames of three int16 points; frame f holds 10f, 10f + 1, 10f + 2.
+WfmSpec FiveFrames() {
+  WfmSpec spec;
+  for (int frame = 1; frame <= 5; ++frame) {
+    for (int point = 0; point < 3; ++point) spec.raw.push_back(10 * frame + point);
+  }
+  spec.frames = 5;
+  spec.sampleInterval = 0.5;
+  return spec;
+}
+
+// Four columns by three rows; cell (c, r) holds 10c + r.
+WfmSpec SmallDatabase() {
+  WfmSpec spec;
+  spec.database = true;
+  spec.cells = {{0, 1, 2}, {10, 11, 12}, {20, 21, 22}, {30, 31, 32}};
+  return spec;
+}
+
+// A float64 waveform of four values, one not a number, a sub-microsecond interval.
+WfmSpec WithNotANumber() {
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kFloat64;
+  spec.raw = {0.1, std::numeric_limits<double>::quiet_NaN(), -2.5, 1.0 / 3.0};
+  spec.sampleInterval = 2.5e-7;
+  spec.horizontalOffset = -5e-7;
+  return spec;
+}
+
+TEST(ConverterForm, ExportsEveryFrameUnlessFramesSayOtherwise) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  const std::vector<std::string> frameArguments[] = {{}, {"--frames", "all"}};
+  for (const std::vector<std::string>& frames : frameArguments) {
+    std::vector<std::string> arguments = {"-t", "mlab", "five.wfm"};
+    arguments.insert(arguments.end(), frames.begin(), frames.end());
+    RunResult run = RunIn(dir, arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to five.dat\n");
+    std::string all;
+    for (int frame = 1; frame <= 5; ++frame) {
+      for (int point = 0; point < 3; ++point) all += std::string(10, ' ') + std::to_string(10 * frame + point) + "\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "five.dat"), all);
+  }
+
+  RunResult some = RunIn(dir, {"five.wfm", "/MCAD", "some.dat", "--frames", "2:4", "--points", "2:3"});
+  EXPECT_EQ(some.exitStatus, 0);
+  EXPECT_EQ(some.err, "");
+  EXPECT_EQ(ReadFileBytes(dir / "some.dat"),
+            Lines({"          21", "          22", "          31", "          32", "          41", "          42"}));
+}
+
+TEST(ExportSettings, PointsAndOrientationsOfADatabase) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "db.wfm", SmallDatabase());
+  struct Case {
+    std::string orientation;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"rows-up", Lines({"10\t20", "11\t21", "12\t22"})},
+      {"2", Lines({"12\t22", "11\t21", "10\t20"})},
+      {"columns-up", Lines({"10\t11\t12", "20\t21\t22"})},
+      {"4", Lines({"12\t11\t10", "22\t21\t20"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    RunResult run = RunIn(dir, {"-t", "mlab", "-o", "out.dat", "--points", "2:3", "--orientation", c.orientation,
+                                "db.wfm"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(dir / "out.dat"), c.expected);
+  }
+}
+
+TEST(ExportSettings, PointsOfAWaveformAndNoHeader) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  RunResult run = RunIn(dir, {"--no-header", "--points", "2", "five.wfm", "/CSV", "out.csv", "--frames", "1:2"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Morvane: Success.  five.wfm converted to out.csv\n");
+  // Without header cells there is no time column either; the lines of the header block stay, empty.
+  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), Lines({"          11", "          21", "", "", "", "", ""}));
+}
+
+TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  wfmtest::WriteWfm(dir / "db.wfm", SmallDatabase());
+  RunResult waveform = RunIn(dir, {"-t", "mlab", "--frames", "4:9", "--points", "3:7", "five.wfm"});
+  EXPECT_EQ(waveform.exitStatus, 0);
+  EXPECT_EQ(waveform.err,
+            "Morvane: Warning - five.wfm has 5 frames; --frames 4:9 exports frames 4 to 5\n"
+            "Morvane: Warning - five.wfm has 3 points; --points 3:7 exports point 3 alone\n"
+            "Morvane: Success.  five.wfm converted to five.dat\n");
+  EXPECT_EQ(ReadFileBytes(dir / "five.dat"), Lines({"          42", "          52"}));
+
+  RunResult database = RunIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
+  EXPECT_EQ(database.exitStatus, 0);
+  EXPECT_EQ(database.err,
+            "Morvane: Warning - db.wfm has 4 columns; --points 9:12 exports columns 1 to 4\n"
+            "Morvane: Success.  db.wfm converted to db.csv\n");
+}
+
+TEST(ExportSettings, HeaderFileBesideTheMathLayout) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  RunResult run = RunIn(dir, {"-t", "mcad", "--header-file", "five.hdr", "--frames", "2:3", "five.wfm"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "five.hdr"), Lines({"3", "  0.5", "0", "           0", "           0", "2"}));
+  EXPECT_EQ(ReadFileBytes(dir / "five.dat").size(), 6u * 14u);
+
+  RunResult spreadsheet = RunIn(dir, {"--header-file", "x.hdr", "five.wfm", "/CSV", "x.csv"});
+  EXPECT_EQ(spreadsheet.exitStatus, 2);
+  EXPECT_EQ(spreadsheet.err, "Morvane: Usage error - --header-file serves only mcad and mlab; see morvane --help\n");
+  EXPECT_FALSE(FileExists(dir / "x.csv"));
+}
+
+TEST(ExportSettings, NotANumberTextLineEndsAndExactNumbers) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", WithNotANumber());
+  RunResult run = RunIn(dir, {"-t", "csv", "--nan", "nan", "--line-ends", "lf", "--exact", "in.wfm"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "in.csv"), Lines({R"("Record Length",4,"Points",-5e-007,0.1)",
+                                                  R"("Sample Interval",2.5e-007,s,-2.5e-007,nan)",
+                                                  R"("Trigger Point",2,"Samples",0,-2.5)",
+                                                  R"("Trigger Time",0,s,2.5e-007,0.3333333333333333)",
+                                                  R"("",,,)",
+                                                  R"("Horizontial Offset",-5e-007,s,)",
+                                                  R"(,,,)"},
+                                                 "\n"));
+
+  RunIn(dir, {"-t", "mlab", "-o", "fixed.dat", "in.wfm", "--nan", "NaN"});
+  EXPECT_EQ(ReadFileBytes(dir / "fixed.dat"), Lines({"         0.1", "NaN", "        -2.5", "   0.3333333"}));
+}
+
+// The first Python that has numpy, or nothing.
+std::string PythonWithNumpy() {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    if (std::system((std::string(python) + " -c 'import numpy' 2>/dev/null").c_str()) == 0) return python;
+  }
+  return {};
+}
+
+TEST(ExportSettings, NotANumberTextIsReadByNumpy) {
+  const std::string python = PythonWithNumpy();
+  if (python.empty()) GTEST_SKIP() << "numpy is not installed";
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", WithNotANumber());
+  ASSERT_EQ(RunIn(dir, {"-t", "mlab", "--nan", "nan", "in.wfm"}).exitStatus, 0);
+  const std::string script = "import numpy, sys; v = numpy.loadtxt(sys.argv[1]); "
+                             "sys.exit(0 if len(v) == 4 and numpy.isnan(v[1]) and v[2] == -2.5 else 1)";
+  EXPECT_EQ(std::system((python + " -c '" + script + "' " + (dir / "in.dat")).c_str()), 0);
+}
+
+TEST(StandardStreams, DataAloneGoesToTheStandardOutput) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  RunResult run = RunIn(dir, {"-t", "mlab", "-o", "-", "--frames", "5", "five.wfm"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, Lines({"          50", "          51", "          52"}));
+  EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to /dev/stdout\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"five.wfm"});
+}
+
+TEST(Batch, EachFileOnItsOwnWithJobs) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "a.wfm", FiveFrames());
+  wfmtest::WriteWfm(dir / "b.wfm", SmallDatabase());
+  wfmtest::WriteWfm(dir / "c.wfm", WithNotANumber());
+  testproc::WriteFileBytes(dir / "bad.wfm", "not a waveform at all");
+  RunResult batch = RunIn(dir, {"-t", "txt", "-j", "4", "-d", "out", "a.wfm", "bad.wfm", "b.wfm", "c.wfm"});
+  EXPECT_EQ(batch.exitStatus, 1);
+  EXPECT_EQ(batch.out, "");
+  for (const char* line : {"Morvane: Success.  a.wfm converted to out/a.txt\n",
+                           "Morvane: Success.  b.wfm converted to out/b.txt\n",
+                           "Morvane: Success.  c.wfm converted to out/c.txt\n",
+                           "Morvane: Fatal Error - bad.wfm is not a waveform file (unknown byte order mark)\n",
+                           "Morvane: Fatal Error - Conversion failed...could not create out/bad.txt\n"}) {
+    EXPECT_NE(batch.err.find(line), std::string::npos) << line;
+  }
+  EXPECT_TRUE(batch.err.ends_with("Morvane: 3 converted, 1 failed\n")) << batch.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.wfm", "b.wfm", "bad.wfm", "c.wfm", "out"}));
+
+  for (const char* input : {"a", "b", "c"}) {
+    SCOPED_TRACE(input);
+    const std::string alone = std::string(input) + ".alone";
+    ASSERT_EQ(RunIn(dir, {"-t", "txt", "-o", alone, std::string(input) + ".wfm"}).exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(dir / ("out/" + std::string(input) + ".txt")), ReadFileBytes(dir / alone));
+  }
+  RunOptions inOut;
+  inOut.workingDirectory = dir / "out";
+  EXPECT_EQ(testproc::RunMorvane({"-t", "csv", "-q", "../a.wfm", "../b.wfm"}, inOut).err, "");
+}
+
+TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "x.wfm", FiveFrames());
+  ASSERT_EQ(std::system(("mkdir " + (dir / "a") + " " + (dir / "b")).c_str()), 0);
+  wfmtest::WriteWfm(dir / "a/x.wfm", FiveFrames());
+  wfmtest::WriteWfm(dir / "b/x.wfm", FiveFrames());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-t", "csv", "-d", "out", "a/x.wfm", "b/x.wfm"}, "a/x.wfm and b/x.wfm would both be converted to out/x.csv"},
+      {{"-t", "csv", "x.wfm", "./x.csv"}, "./x.csv would be overwritten by the output of x.wfm"},
+      {{"-t", "csv", "a/../x.csv"}, "a/../x.csv would be converted onto itself"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIn(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "Morvane: Fatal Error - " + c.error + "; nothing was converted\n");
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b", "x.wfm"}));
+}
+
+TEST(UsageErrors, NameTheOptionAndOpenNothing) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", FiveFrames());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--points", "9:x", "in.wfm", "/CSV"},
+        std::vector<std::string>{"-t", "csv", "--orientation", "7", "in.wfm"}}) {
+    RunResult run = RunIn(dir, arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find(arguments[0] == "--points" ? "--points" : "--orientation"), std::string::npos);
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.wfm"});
+}
+
+TEST(Help, ShowsBothFormsEveryOptionAndTheExitStatuses) {
+  for (const char* flag : {"-h", "--help"}) {
+    RunResult run = RunMorvane({flag});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("Usage: morvane [OPTIONS] INPUT /TXT|/CSV|/MCAD|/MLAB [OUTPUT]\n"
+                                    "       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT...\n"));
+    for (const OptionSpec& spec : kOptions) {
+      EXPECT_NE(run.out.find("--" + std::string(spec.longName)), std::string::npos) << spec.longName;
+    }
+    EXPECT_NE(run.out.find("Exit status: 0"), std::string::npos);
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    RunResult run = RunMorvane({flag});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("morvane ") + morvane::kVersion + "\n");
+  }
+}
+
+}  // namespace
