@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs the default build into a staging prefix and checks the installed tree file by file:
-# exactly the expected files, each with the content it was installed from, and a program that runs.
+# Installs into staging prefixes and checks the installed trees file by file: exactly the expected
+# files, each with the content it was installed from, and a program that runs. Then builds the
+# example consumer against the staged library package and runs it on a shipped example.
 #
 #   .ci/check_install.sh      (after `cmake --workflow --preset default`)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/install_expectations.sh
 
+echo "-- the program alone"
 stage=$PWD/build/stage
 rm -rf "$stage"
 cmake --install build/default --prefix "$stage" >/dev/null
-
 expect_installed_tree "$stage" $(program_files)
 expect_program_contents "$stage"
 echo "staged install: $(program_files | wc -w) files as expected"
+
+echo "-- with the library"
+library_stage=$PWD/build/stage-library
+rm -rf "$library_stage"
+cmake -S . -B build/library -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_INSTALL_LIBRARY=ON \
+  -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build build/library -j 8 >/dev/null
+cmake --install build/library --prefix "$library_stage" >/dev/null
+expect_installed_tree "$library_stage" $(program_files) $(library_files)
+expect_program_contents "$library_stage"
+for header in morvane/*.h; do cmp "$header" "$library_stage/include/$header"; done
+cmp build/library/generated/morvane/version.h "$library_stage/include/morvane/version.h"
+echo "staged install with the library: $(program_files | wc -w) + $(library_files | wc -w) files as expected"
+
+echo "-- the example consumer against the staged package"
+.ci/check_consumer.sh "$library_stage"

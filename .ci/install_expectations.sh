@@ -15,6 +15,17 @@ program_files() {
   return 0
 }
 
+# What MORVANE_INSTALL_LIBRARY adds under the prefix.
+library_files() {
+  echo lib/libmorvane.a
+  for header in conversion error export_settings morvane request version waveform_file; do
+    echo include/morvane/$header.h
+  done
+  for config in MorvaneConfig MorvaneConfigVersion MorvaneTargets MorvaneTargets-relwithdebinfo; do
+    echo lib/cmake/Morvane/$config.cmake
+  done
+}
+
 # Fails unless the files (and symbolic links) under PREFIX are exactly the ones named.
 expect_installed_tree() {
   local prefix=$1; shift

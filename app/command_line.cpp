@@ -29,17 +29,6 @@ void PrintUsage() {
   PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ ", SwitchList(), " ] [OutputFile] ]"});
 }
 
-ExportSettings DefaultExportSettings() {
-  ExportSettings settings;
-  settings.firstPoint = 1;
-  settings.lastPoint = 0;  // through the last point of the record
-  settings.orientation = 1;
-  settings.includeHeader = 1;
-  settings.firstFrame = 1;
-  settings.lastFrame = 1;
-  return settings;
-}
-
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
   std::string outputName = inputName;
   const std::string_view extension = format.extension;

@@ -12,10 +12,6 @@
 // Writes the usage text to the error stream.
 void PrintUsage();
 
-// The settings of a run whose command line names none: every point of the first frame, header
-// cells on, no header file, database order 1.
-ExportSettings DefaultExportSettings();
-
 // The output name for an input name: the three characters after the last dot of the file name
 // become the format's extension (appended when fewer follow, or with no dot in the file name).
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);

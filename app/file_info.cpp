@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/input_check.h"
+#include "library/input_check.h"
 #include "app/text_escape.h"
 #include "platform/console.h"
 #include "platform/stdio_file.h"

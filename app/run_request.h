@@ -1,12 +1,10 @@
-// One run as the command line asks for it: the two names, the format, every export setting, and
-// how the run reports itself.
+// One run as the command line asks for it: the library's request (the names, the format and every
+// export setting), and how the run reports itself.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 #include "app/progress_meter.h"
 #include "export/conversion_request.h"
+#include "morvane/request.h"
 
 struct RunReporting {
   // The converter form's lines give the system's reason for a failure and leave the standard
@@ -22,13 +20,7 @@ struct ClippingNotice {
   bool points = false;
 };
 
-struct RunRequest {
-  std::string inputName;
-  std::string outputName;
-  std::int32_t format = 0;     // a code of the format table
-  std::string headerFileName;  // where the math layouts put their header values; empty: nowhere
-  ExportSettings settings;
+struct RunRequest : morvane::Request {
   RunReporting reporting;
   ClippingNotice clipping;
-  unsigned formattingThreads = 0;  // 0: as many as the machine offers one run
 };

@@ -30,12 +30,12 @@
 #include <variant>
 
 #include "app/command_line.h"
-#include "app/input_check.h"
-#include "app/run_driver.h"
 #include "export/conversion_request.h"
-#include "export/export_format.h"
 #include "export/export_dispatcher.h"
+#include "export/export_format.h"
 #include "export/export_tuning.h"
+#include "library/input_check.h"
+#include "library/request_mapping.h"
 #include "platform/file.h"
 #include "platform/number_format.h"
 #include "platform/stdio_file.h"

@@ -109,7 +109,7 @@ void CStdioFile::AppendToWriteBuffer(const char* bytes, std::size_t count) {
   if (count > kWriteBufferSize - writeLength_ || count >= kDirectWriteBytes) FlushWriteBuffer();
   if (count >= kDirectWriteBytes) {
     try {
-      WriteToDescriptor(bytes, count);
+      Deliver(bytes, count);
     } catch (const CFileException& error) {
       writeError_ = error;
       throw;
@@ -126,7 +126,7 @@ void CStdioFile::FlushWriteBuffer() {
   std::size_t length = writeLength_;
   writeLength_ = 0;
   try {
-    WriteToDescriptor(writeBuffer_.get(), length);
+    Deliver(writeBuffer_.get(), length);
   } catch (const CFileException& error) {
     writeError_ = error;
     throw;

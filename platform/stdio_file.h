@@ -35,6 +35,10 @@ class CStdioFile : public CFile {
  protected:
   // For subclasses that open the descriptor themselves.
   void AttachForWriting(int fd, std::string path, bool textMode);
+  // For subclasses that send the written bytes somewhere other than a descriptor.
+  void SetTextMode(bool textMode) { textMode_ = textMode; }
+  // Every byte written leaves the buffers through here; raises CFileException on failure.
+  virtual void Deliver(const char* bytes, std::size_t count) { WriteToDescriptor(bytes, count); }
 
  private:
   void AppendToWriteBuffer(const char* bytes, std::size_t count);

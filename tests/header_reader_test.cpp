@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/input_check.h"
+#include "library/input_check.h"
 #include "platform/stdio_file.h"
 #include "tests/support/process_helpers.h"
 #include "tests/support/wfm_builder.h"

@@ -1,4 +1,4 @@
-#include "app/input_check.h"
+#include "library/input_check.h"
 
 std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, const std::string& inputName) {
   switch (waveform.Verdict()) {

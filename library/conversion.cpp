@@ -1,0 +1,100 @@
+#include "morvane/conversion.h"
+
+#include "export/export_dispatcher.h"
+#include "export/export_format.h"
+#include "export/writer_conventions.h"
+#include "library/request_mapping.h"
+#include "library/waveform_file_parts.h"
+#include "morvane/error.h"
+#include "platform/replacement_file.h"
+#include "platform/stream_file.h"
+
+ConversionRequest ConversionRequestFor(const morvane::Request& request, CStdioFile& outputFile,
+                                       WaveformSource& source, CStdioFile* headerFile) {
+  ConversionRequest conversion;
+  conversion.format = request.format;
+  conversion.outputFile = &outputFile;
+  conversion.source = &source;
+  conversion.headerFile = headerFile;
+  conversion.settings = request.settings;
+  return conversion;
+}
+
+namespace morvane {
+
+namespace {
+
+void RequireFormat(std::int32_t format) {
+  if (FindFormatByCode(format) == nullptr) {
+    throw Error(ErrorKind::invalidRequest, {}, "no format has the code " + std::to_string(format));
+  }
+}
+
+void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSettings& settings) {
+  CFileException error;
+  if (!file.Create(name.c_str(), &error, !settings.unixLineEnds)) {
+    throw Error(ErrorKind::cannotCreateOutput, name, error.what());
+  }
+}
+
+ExportTuning TuningFor(const Request& request) {
+  ExportTuning tuning = ExportTuning::ForThisMachine();
+  if (request.formattingThreads > 0) tuning.threads = request.formattingThreads;
+  return tuning;
+}
+
+}  // namespace
+
+void Convert(const Request& request) {
+  WaveformFile input(request.inputName);
+  Convert(input, request);
+}
+
+void Convert(WaveformFile& input, const Request& request) {
+  RequireFormat(request.format);
+  WaveformFile::Parts& parts = input.Internals();
+  // Nothing locks the input, so writing over it under another form of its name is refused by file
+  // identity.
+  if (parts.file.IsSameFileAs(request.outputName.c_str())) {
+    throw Error(ErrorKind::cannotCreateOutput, request.outputName, "it is the input");
+  }
+  parts.RequireConvertible();
+  ReplacementFile outputFile;
+  CreateOutput(outputFile, request.outputName, request.settings);
+  ReplacementFile headerFile;
+  const bool separateHeader = !request.headerFileName.empty();
+  if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
+
+  if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
+                      TuningFor(request)) != 0) {
+    throw Error(ErrorKind::conversionFailed, request.outputName, "a file error while writing");
+  }
+  // Success means the whole text reached the files and took their names.
+  try {
+    if (separateHeader) headerFile.Commit();
+    outputFile.Commit();
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    throw Error(ErrorKind::conversionFailed, request.outputName, error.what());
+  }
+}
+
+void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& settings, std::ostream& output) {
+  RequireFormat(format);
+  Request request;
+  request.format = format;
+  request.settings = settings;
+  input.Internals().RequireConvertible();
+  StreamFile stream(output, !settings.unixLineEnds);
+  if (ConvertWaveform(ConversionRequestFor(request, stream, *input.Internals().waveform, nullptr),
+                      TuningFor(request)) != 0) {
+    throw Error(ErrorKind::conversionFailed, "the output stream", "a file error while writing");
+  }
+  try {
+    stream.Close();
+  } catch (const CFileException& error) {
+    throw Error(ErrorKind::conversionFailed, "the output stream", error.what());
+  }
+}
+
+}  // namespace morvane

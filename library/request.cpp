@@ -1,0 +1,15 @@
+#include "morvane/request.h"
+
+#include "export/export_format.h"
+#include "morvane/error.h"
+
+namespace morvane {
+
+std::int32_t FormatCode(std::string_view name) {
+  for (const ExportFormat& format : kExportFormats) {
+    if (format.name == name) return format.code;
+  }
+  throw Error(ErrorKind::invalidRequest, {}, "no format is named \"" + std::string(name) + "\"");
+}
+
+}  // namespace morvane

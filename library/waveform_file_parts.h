@@ -1,0 +1,22 @@
+// What a WaveformFile holds: the open input and the model over it. Only the library's own files
+// see this.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morvane/waveform_file.h"
+#include "platform/stdio_file.h"
+#include "wfm/quen_wfm.h"
+
+struct morvane::WaveformFile::Parts {
+  std::string path;
+  CStdioFile file;
+  std::unique_ptr<QuenWfm> waveform;  // over `file`
+  std::optional<std::string> problem;  // why the file cannot be converted, if it cannot
+  WaveformInfo info;
+
+  // Raises Error (notConvertible) when the file holds nothing that can be converted.
+  void RequireConvertible() const;
+};

@@ -1,0 +1,24 @@
+// Conversions of a waveform file into text. Each raises Error on failure; a failed conversion
+// leaves no output file behind, and an existing file of that name as it was. A file error while
+// writing is also reported on the standard error stream, in the program's own words.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "morvane/export_settings.h"
+#include "morvane/request.h"
+#include "morvane/waveform_file.h"
+
+namespace morvane {
+
+// Opens request.inputName and writes request.outputName (and the header file, when named).
+void Convert(const Request& request);
+
+// The same from a file already open; request.inputName is not used.
+void Convert(WaveformFile& input, const Request& request);
+
+// Writes the text into a stream of the caller's, byte for byte what a file would hold.
+void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& settings, std::ostream& output);
+
+}  // namespace morvane

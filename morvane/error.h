@@ -1,0 +1,32 @@
+// The one exception that the library raises: what failed, the file concerned and why.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace morvane {
+
+enum class ErrorKind {
+  cannotOpenInput,     // the input cannot be opened for reading
+  notConvertible,      // the input holds nothing that can be converted
+  cannotCreateOutput,  // an output cannot be created, or names the input itself
+  conversionFailed,    // writing the output failed; nothing of it is left under its name
+  invalidRequest,      // the request names no format, or a read lies outside the record
+};
+
+class Error : public std::runtime_error {
+ public:
+  // `reason` is the system's or the reader's own words; what() joins it to the situation.
+  Error(ErrorKind kind, std::string fileName, std::string reason);
+
+  ErrorKind Kind() const { return kind_; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  ErrorKind kind_;
+  std::string fileName_;
+  std::string reason_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,26 @@
+// What part of a waveform file an export writes, and how. Point and frame numbers count from 1;
+// every layout clips them to the record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morvane {
+
+struct ExportSettings {
+  std::int32_t firstPoint = 0;
+  std::int32_t lastPoint = 0;     // 0 or less, or beyond the record: through the last point
+  std::int32_t orientation = 0;   // database traversal, 1 to 4
+  std::int32_t includeHeader = 0;
+  std::int32_t firstFrame = 0;
+  std::int32_t lastFrame = 0;
+  std::string notANumber = "#N/A";  // the text of a sample that is not a number
+  bool exactNumbers = false;        // every number in its shortest form that reads back exactly
+  bool unixLineEnds = false;        // lines end with LF alone instead of CR LF
+};
+
+// What a run that is told nothing exports: every point of the first frame, with the header cells,
+// a database in order 1.
+ExportSettings DefaultExportSettings();
+
+}  // namespace morvane

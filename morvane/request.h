@@ -1,0 +1,25 @@
+// One conversion of a waveform file into a text file: the names, the format and the settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "morvane/export_settings.h"
+
+namespace morvane {
+
+struct Request {
+  std::string inputName;
+  std::string outputName;
+  std::int32_t format = 0;     // a format code, see FormatCode
+  std::string headerFileName;  // where the math-package layouts put their header values; empty: nowhere
+  ExportSettings settings = DefaultExportSettings();
+  unsigned formattingThreads = 0;  // 0: as many as the machine offers (at most 8)
+};
+
+// The code of a format by its name: "csv", "txt", "mcad" or "mlab". Raises Error (invalidRequest)
+// for any other name.
+std::int32_t FormatCode(std::string_view name);
+
+}  // namespace morvane

@@ -1,0 +1,183 @@
+// The library's public interface, as another program uses it: what a file says, its samples and
+// cells, conversions into files and streams, and the kind of every failure.
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morvane/morvane.h"
+#include "tests/support/process_helpers.h"
+#include "tests/support/wfm_builder.h"
+
+using testproc::ReadFileBytes;
+using testproc::TempDir;
+
+namespace {
+
+// Two frames of three int16 points, big-endian version 2, trigger at point 2.
+wfmtest::WfmSpec TwoFrames() {
+  wfmtest::WfmSpec spec;
+  spec.version = 2;
+  spec.byteOrder = wfmtest::ByteOrder::big;
+  spec.raw = {10, 20, 30, -4, 0, 4};
+  spec.frames = 2;
+  spec.scale = 0.5;
+  spec.offset = 1.0;
+  spec.sampleInterval = 1e-3;
+  spec.horizontalOffset = -2e-3;
+  spec.label = "CH3";
+  spec.verticalUnits = "V";
+  return spec;
+}
+
+// cells[column][row] of 3 columns by 2 rows; rows are -1 and -0.75.
+wfmtest::WfmSpec ThreeByTwoDatabase() {
+  wfmtest::WfmSpec spec;
+  spec.database = true;
+  spec.cells = {{1, 4}, {2, 5}, {3, 6}};
+  spec.verticalOffset = -1.0;
+  spec.verticalInterval = 0.25;
+  return spec;
+}
+
+// The kind of the morvane::Error that `action` raises.
+morvane::ErrorKind KindRaisedBy(const std::function<void()>& action, std::string* message = nullptr) {
+  try {
+    action();
+  } catch (const morvane::Error& error) {
+    if (message != nullptr) *message = error.what();
+    return error.Kind();
+  }
+  ADD_FAILURE() << "no morvane::Error raised";
+  return morvane::ErrorKind::invalidRequest;
+}
+
+}  // namespace
+
+TEST(Library, ReadsWhatTheHeaderSaysAndTheScaledSamples) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
+  morvane::WaveformFile file(dir / "in.wfm");
+
+  const morvane::WaveformInfo& info = file.Info();
+  EXPECT_EQ(info.fileVersion, 2);
+  EXPECT_TRUE(info.bigEndian);
+  EXPECT_FALSE(info.isDatabase);
+  EXPECT_EQ(info.recordLength, 3);
+  EXPECT_EQ(info.frameCount, 2);
+  EXPECT_EQ(info.rowCount, 0);
+  EXPECT_EQ(info.sampleInterval, 1e-3);
+  EXPECT_EQ(info.triggerPoint, 2);
+  EXPECT_EQ(info.label, "CH3");
+  EXPECT_EQ(info.horizontalUnits, "s");
+  EXPECT_EQ(info.verticalUnits, "V");
+
+  EXPECT_EQ(file.ReadSamples(0, 0, 3), (std::vector<double>{6, 11, 16}));
+  EXPECT_EQ(file.ReadSamples(1, 1, 2), (std::vector<double>{1, 3}));
+  EXPECT_EQ(file.SampleTime(0), -2e-3);
+  EXPECT_EQ(file.SampleTime(2), 0.0);
+}
+
+TEST(Library, ReadsDatabaseCellsAndRowValues) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", ThreeByTwoDatabase());
+  morvane::WaveformFile file(dir / "in.wfm");
+
+  EXPECT_TRUE(file.Info().isDatabase);
+  EXPECT_EQ(file.Info().recordLength, 3);
+  EXPECT_EQ(file.Info().rowCount, 2);
+  EXPECT_EQ(file.ReadCells(0, 0, 3), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(file.ReadCells(1, 1, 2), (std::vector<std::int64_t>{5, 6}));
+  EXPECT_EQ(file.RowValue(0), -1.0);
+  EXPECT_EQ(file.RowValue(1), -0.75);
+}
+
+TEST(Library, ReadsOutsideTheRecordAreRefused) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
+  morvane::WaveformFile file(dir / "in.wfm");
+  using morvane::ErrorKind;
+  EXPECT_EQ(KindRaisedBy([&] { file.ReadSamples(2, 0, 1); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(KindRaisedBy([&] { file.ReadSamples(0, 2, 2); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(KindRaisedBy([&] { file.ReadSamples(0, -1, 1); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(KindRaisedBy([&] { file.SampleTime(3); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(KindRaisedBy([&] { file.ReadCells(0, 0, 1); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(file.ReadSamples(0, 3, 0), std::vector<double>{});
+}
+
+TEST(Library, EveryFailureSaysItsKindAndNeverEndsTheProcess) {
+  TempDir dir;
+  using morvane::ErrorKind;
+  std::string message;
+  EXPECT_EQ(KindRaisedBy([&] { morvane::WaveformFile(dir / "missing.wfm"); }, &message),
+            ErrorKind::cannotOpenInput);
+  EXPECT_EQ(message, "Cannot open " + (dir / "missing.wfm") + " for reading: No such file or directory");
+
+  wfmtest::WfmSpec notAWaveform = TwoFrames();
+  notAWaveform.byteOrderMark = 0x1234;
+  wfmtest::WriteWfm(dir / "bad.wfm", notAWaveform);
+  morvane::WaveformFile bad(dir / "bad.wfm");
+  EXPECT_EQ(KindRaisedBy([&] { bad.Info(); }, &message), ErrorKind::notConvertible);
+  EXPECT_EQ(message, dir / "bad.wfm" + " is not a waveform file (unknown byte order mark)");
+  EXPECT_EQ(KindRaisedBy([&] { bad.ReadSamples(0, 0, 1); }), ErrorKind::notConvertible);
+
+  EXPECT_EQ(KindRaisedBy([] { morvane::FormatCode("xls"); }), ErrorKind::invalidRequest);
+
+  wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
+  morvane::Request request;
+  request.inputName = dir / "in.wfm";
+  request.format = morvane::FormatCode("csv");
+  request.outputName = dir / "./in.wfm";
+  EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::cannotCreateOutput);
+  request.outputName = dir / "no-such-folder/out.csv";
+  EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::cannotCreateOutput);
+  request.format = 0;
+  EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::invalidRequest);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.wfm", "in.wfm"}));
+}
+
+TEST(Library, AStreamGetsTheTextOfTheFileInEveryFormat) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "wave.wfm", TwoFrames());
+  wfmtest::WriteWfm(dir / "grid.wfm", ThreeByTwoDatabase());
+  for (const char* input : {"wave.wfm", "grid.wfm"}) {
+    for (const char* format : {"csv", "txt", "mcad", "mlab"}) {
+      SCOPED_TRACE(std::string(input) + " " + format);
+      morvane::Request request;
+      request.inputName = dir / input;
+      request.outputName = dir / "out.txt";
+      request.format = morvane::FormatCode(format);
+      request.settings.lastFrame = 2;
+      morvane::Convert(request);
+      const std::string fileText = ReadFileBytes(request.outputName);
+
+      morvane::WaveformFile file(request.inputName);
+      std::ostringstream crlf;
+      morvane::Convert(file, request.format, request.settings, crlf);
+      EXPECT_EQ(crlf.str(), fileText);
+
+      std::ostringstream lf;
+      morvane::ExportSettings unixLineEnds = request.settings;
+      unixLineEnds.unixLineEnds = true;
+      morvane::Convert(file, request.format, unixLineEnds, lf);
+      std::string expected = fileText;
+      for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
+      EXPECT_EQ(lf.str(), expected);
+    }
+  }
+}
+
+TEST(Library, AStreamThatFailsFailsTheConversion) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
+  morvane::WaveformFile file(dir / "in.wfm");
+  std::ostream broken(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KindRaisedBy([&] {
+              morvane::Convert(file, morvane::FormatCode("csv"), morvane::DefaultExportSettings(), broken);
+            }),
+            morvane::ErrorKind::conversionFailed);
+  testing::internal::GetCapturedStderr();
+}
