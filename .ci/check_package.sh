@@ -31,12 +31,8 @@ installed=$(dpkg -L morvane)
 trap 'dpkg -r morvane >/dev/null 2>&1 || true' EXIT
 
 MORVANE_DEBIAN_LAYOUT=1 expect_program_contents /usr
-if morvane --version >/dev/null 2>&1; then
-  morvane --version | grep -qF "$version" || { echo "morvane --version does not name $version" >&2; exit 1; }
-  echo "morvane --version: $(morvane --version | head -1)"
-else
-  echo "this morvane has no --version yet"
-fi
+[ "$(morvane --version)" = "morvane $version" ] || { echo "morvane --version does not say $version" >&2; exit 1; }
+echo "morvane --version: $(morvane --version)"
 if [ -f man/morvane.1 ]; then
   [ "$(man -w morvane)" = /usr/share/man/man1/morvane.1.gz ]
   man morvane 2>/dev/null | grep -q . || { echo "man morvane shows nothing" >&2; exit 1; }
