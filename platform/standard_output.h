@@ -4,5 +4,6 @@
 #include <string>
 
 // True when `path` names the very file that descriptor 1 has open: /dev/stdout, /dev/fd/1, or any
-// other name of the same pipe, terminal or file. False when either cannot be examined.
+// other name of the same pipe or file. False for a character device (a terminal, /dev/null), which
+// holds no data, and when either cannot be examined.
 bool IsStandardOutput(const std::string& path);

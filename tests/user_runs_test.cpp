@@ -114,6 +114,17 @@ TEST(StatusLines, StayOnTheStandardOutputForAnyOtherOutput) {
   EXPECT_EQ(ReadFileBytes(dir / "in.dat"), data);
 }
 
+TEST(StatusLines, StayOnTheStandardOutputWhenBothAreADevice) {
+  // "morvane in.wfm /CSV /dev/null > /dev/null" stays silent.
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", TwelvePoints());
+  RunOptions options;
+  options.standardOutputFile = "/dev/null";
+  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/null"}, options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A quote inside a quoted cell is doubled; texts without one are written as they are.
 
