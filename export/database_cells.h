@@ -48,7 +48,7 @@ class DatabaseCells {
   void WriteLine(std::int64_t line, std::string_view separator, TextLine& buffer, CFile& output) {
     for (std::int64_t cell = 0; cell < cellsPerLine_; ++cell) {
       buffer.Decimal(Count(line, cell));
-      buffer.Text(cell + 1 == cellsPerLine_ ? std::string_view(GetLineTerminator()) : separator);
+      buffer.Text(cell + 1 == cellsPerLine_ ? GetLineTerminator(output) : separator);
       if (buffer.Size() >= kPieceBytes) {
         buffer.WriteTo(output);
         buffer.Clear();

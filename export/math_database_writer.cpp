@@ -38,7 +38,7 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
       break;
     default:
       // Beyond the six values only an empty first cell remains, and only where it is a cell.
-      if (suffix == GetLineTerminator()) return true;
+      if (suffix == GetLineTerminator(*headerFile)) return true;
       break;
   }
   text.Text(suffix);
@@ -61,7 +61,8 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t f
   const std::int64_t lines = traversal.LineCount();
   DatabaseCells cells(source, traversal);
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
-  const std::string_view suffix = headerFile == &outputFile ? separator : std::string_view(GetLineTerminator());
+  const std::string_view suffix =
+      headerFile == &outputFile || headerFile == nullptr ? separator : GetLineTerminator(*headerFile);
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
     return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
                                     includeHeader, spelling);

@@ -12,7 +12,7 @@ namespace {
 constexpr std::int32_t kHeaderValues = 6;
 }  // namespace
 
-int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
+int WriteWaveformHeaderValue(CFile* headerFile, QuenWfmBase& waveform,
                              std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
                              std::int64_t exportedFrames, std::int32_t includeHeader,
                              const NumberSpelling& spelling) {
@@ -41,7 +41,7 @@ int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWf
     default:
       return 1;
   }
-  text.Text(lineEnd);
+  text.Text(GetLineTerminator(*headerFile));
   try {
     text.WriteTo(*headerFile);
   } catch (const CFileException& error) {
@@ -58,12 +58,12 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t f
   QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
-    if (WriteWaveformHeaderValue(headerFile, GetLineTerminator(), waveform, valueIndex, range.firstIndex,
+    if (WriteWaveformHeaderValue(headerFile, waveform, valueIndex, range.firstIndex,
                                  range.lastIndex, range.ExportedFrames(), includeHeader, spelling) == 0) {
       return false;
     }
   }
-  ValueColumn values(source, range, tuning, outputFile.LineEnd(), spelling);
+  ValueColumn values(source, range, tuning, GetLineTerminator(outputFile), spelling);
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
     WriteWaveformLines(outputFile, source, range, tuning, false, values.UsesRawSamples(), formatLines);

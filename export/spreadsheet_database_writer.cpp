@@ -110,7 +110,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::in
     if (silentLines) lineIndex = lines;
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       startLine();
-      buffer.Text(GetLineTerminator());
+      buffer.Text(GetLineTerminator(outputFile));
       buffer.WriteTo(outputFile);
     }
   } catch (const CFileException& error) {

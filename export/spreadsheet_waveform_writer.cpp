@@ -17,20 +17,6 @@ constexpr std::int64_t kHeaderLines = 7;
 constexpr int kTimeWidth = 12;
 constexpr int kTimePrecision = 9;
 
-// The label and the units may hold line breaks of their own; they reach the file in its own form
-// like every other line end.
-std::string WithLineEnds(std::string_view text, std::string_view lineEnd) {
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') {
-      converted += lineEnd;
-    } else {
-      converted += c;
-    }
-  }
-  return converted;
-}
-
 // A text in quotes, each quote inside doubled, as spreadsheets and CSV readers read a quoted cell.
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
@@ -49,7 +35,8 @@ std::string UnitsCell(std::string_view units) {
 }  // namespace
 
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
-                              std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
+                              std::string_view separator, std::string_view lineEnd, std::int64_t firstIndex,
+                              std::int64_t lastIndex,
                               std::int64_t exportedFrames, std::int32_t includeHeader,
                               const NumberSpelling& spelling) {
   if (includeHeader == 0) return;
@@ -61,7 +48,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
       return;
     case 1:
       buffer.Text("\"Sample Interval\"").Text(separator).General(waveform.GetSampleInterval(), 12, 9, spelling);
-      buffer.Text(separator).Text(units).Text(separator);
+      buffer.Text(separator).TextBreakingLines(units, lineEnd).Text(separator);
       return;
     case 2:
       buffer.Text("\"Trigger Point\"").Text(separator).Decimal(waveform.GetTriggerPoint() - firstIndex);
@@ -69,14 +56,14 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
       return;
     case 3:
       buffer.Text("\"Trigger Time\"").Text(separator).General(waveform.GetTriggerTime(), 12, 9, spelling);
-      buffer.Text(separator).Text(units).Text(separator);
+      buffer.Text(separator).TextBreakingLines(units, lineEnd).Text(separator);
       return;
     case 4:
-      buffer.Text(Quoted(waveform.GetLabel())).Text(separator).Text(separator).Text(separator);
+      buffer.TextBreakingLines(Quoted(waveform.GetLabel()), lineEnd).Text(separator).Text(separator).Text(separator);
       return;
     case 5:
       buffer.Text("\"Horizontial Offset\"").Text(separator).General(waveform.GetHorizontalOffset(), 12, 9, spelling);
-      buffer.Text(separator).Text(units).Text(separator);
+      buffer.Text(separator).TextBreakingLines(units, lineEnd).Text(separator);
       return;
     case 6:
       if (exportedFrames >= 2) {
@@ -97,19 +84,19 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
                               const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
+  const std::string_view lineEnd = GetLineTerminator(outputFile);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
   // share three empty cells.
   std::vector<std::string> groups;
   for (std::int64_t lineIndex = 0; lineIndex <= kHeaderLines; ++lineIndex) {
     TextLine group;
-    FormatWaveformHeaderCell(lineIndex, group, waveform, separator, range.firstIndex, range.lastIndex,
+    FormatWaveformHeaderCell(lineIndex, group, waveform, separator, lineEnd, range.firstIndex, range.lastIndex,
                              range.ExportedFrames(), includeHeader, spelling);
-    groups.push_back(WithLineEnds(group.View(), outputFile.LineEnd()));
+    groups.emplace_back(group.View());
   }
   auto groupOf = [&](std::int64_t lineIndex) -> std::string_view {
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
-  const std::string lineEnd(outputFile.LineEnd());
   ValueColumn values(source, range, tuning, lineEnd, spelling);
 
   std::size_t longestGroup = 0;
@@ -137,7 +124,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;
       line.Text(groupOf(lineIndex)).Text(lineEnd);
-      line.WriteLinesTo(outputFile);
+      line.WriteTo(outputFile);
     }
   } catch (const CFileException& error) {
     ReportFileException(error);

@@ -27,6 +27,15 @@ class TextLine {
     size_ += text.size();
     return *this;
   }
+  // A text from the input file: its line breaks reach the output as the output's own line ends,
+  // like every other line end.
+  TextLine& TextBreakingLines(std::string_view text, std::string_view lineEnd) {
+    for (std::size_t newline; (newline = text.find('\n')) != std::string_view::npos;) {
+      Text(text.substr(0, newline)).Text(lineEnd);
+      text.remove_prefix(newline + 1);
+    }
+    return Text(text);
+  }
   // "%d" and "%I64d"
   TextLine& Decimal(std::int64_t value) {
     Reserve(size_ + numfmt::kDecimalCapacity);
@@ -61,11 +70,6 @@ class TextLine {
   void ReserveMore(std::size_t count) { Reserve(size_ + count); }
   char* End() { return data_.get() + size_; }
   void SetEnd(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-
-  // One write of text whose line ends are already in the file's own form.
-  void WriteLinesTo(CFile& file) const {
-    if (size_ > 0) file.WriteLines(data_.get(), size_);
-  }
 
   // One Write of the whole text; nothing when it is empty.
   void WriteTo(CFile& file) const {

@@ -58,7 +58,7 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
   });
   const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
   auto write = [&](LineBlock& block) {
-    block.text.WriteLinesTo(output);
+    block.text.WriteTo(output);
     const std::int64_t linesDone = block.firstLine + block.count;
     NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);
   };

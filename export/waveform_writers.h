@@ -18,7 +18,8 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
 
 // Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
-                              std::string_view separator, std::int64_t firstIndex, std::int64_t lastIndex,
+                              std::string_view separator, std::string_view lineEnd, std::int64_t firstIndex,
+                              std::int64_t lastIndex,
                               std::int64_t exportedFrames, std::int32_t includeHeader,
                               const NumberSpelling& spelling = {});
 
@@ -27,9 +28,9 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t f
                        std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {},
                        const NumberSpelling& spelling = {});
 
-// Writes header value `valueIndex` (0 to 5) and lineEnd to headerFile. Answers 1 when it was written
+// Writes header value `valueIndex` (0 to 5) as a line of headerFile. Answers 1 when it was written
 // or there was nothing to write, 0 after a reported write failure.
-int WriteWaveformHeaderValue(CFile* headerFile, std::string_view lineEnd, QuenWfmBase& waveform,
+int WriteWaveformHeaderValue(CFile* headerFile, QuenWfmBase& waveform,
                              std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
                              std::int64_t exportedFrames, std::int32_t includeHeader,
                              const NumberSpelling& spelling = {});

@@ -13,7 +13,7 @@ void ReportFileException(const CFileException& exception) {
   console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - ", description});
 }
 
-const char* GetLineTerminator() { return "\n"; }
+std::string_view GetLineTerminator(const CFile& file) { return file.LineEnd(); }
 
 ProgressListener* ListenToProgress(ProgressListener* listener) {
   ProgressListener* previous = progressListener;

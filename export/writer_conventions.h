@@ -3,13 +3,16 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "platform/file.h"
 #include "platform/file_exception.h"
 
 // Prints "Morvane: Fatal Error - " and the error's description on the error stream.
 void ReportFileException(const CFileException& exception);
 
-// Every line ends with this text; the text-mode output file turns it into CR LF.
-const char* GetLineTerminator();
+// What every line written to `file` ends with: the file's own line end, CR LF in text mode.
+std::string_view GetLineTerminator(const CFile& file);
 
 // Whoever shows the progress of the conversions that run on one thread.
 class ProgressListener {

@@ -129,8 +129,6 @@ class CappedOutput : public CStdioFile {
     for (std::size_t i = 0; i < count; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3u;
     written_ += count;
   }
-  // Opened in binary mode, so text whose line ends are final is the same bytes.
-  void WriteLines(const void* buffer, std::size_t count) override { Write(buffer, count); }
   void Flush() override {}
   void Close() override {}
   void Abort() override {}

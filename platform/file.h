@@ -33,11 +33,10 @@ class CFile {
 
   // Delivers up to `count` bytes; fewer, possibly none, at the end of the file.
   virtual std::size_t Read(void* buffer, std::size_t count);
+  // Stores the bytes exactly as given.
   virtual void Write(const void* buffer, std::size_t count);
-  // What a "\n" written to this file becomes, and a Write for text whose line ends already have
-  // that form: a writer that builds large blocks of lines puts the final bytes there itself.
+  // What ends a line in this file; whoever writes lines ends them with it.
   virtual std::string_view LineEnd() const { return "\n"; }
-  virtual void WriteLines(const void* buffer, std::size_t count) { Write(buffer, count); }
   // Positions are 64-bit; a negative resulting position raises.
   virtual std::int64_t Seek(std::int64_t offset, SeekPosition from);
   virtual void Flush() {}

@@ -16,7 +16,7 @@ class ReplacementFile : public CStdioFile {
   ReplacementFile() = default;
   ~ReplacementFile() override;
 
-  // Opens for writing, in text mode (every "\n" becomes CR LF) unless told otherwise. Answers
+  // Opens for writing, in text mode (lines end with CR LF) unless told otherwise. Answers
   // false, with `error` filled, when the file cannot be created.
   bool Create(const char* targetName, CFileException* error, bool textMode = true);
 

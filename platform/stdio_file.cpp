@@ -76,26 +76,6 @@ std::int64_t CStdioFile::Seek(std::int64_t offset, SeekPosition from) {
 
 void CStdioFile::Write(const void* buffer, std::size_t count) {
   if (writeError_) throw *writeError_;
-  const auto* bytes = static_cast<const char*>(buffer);
-  if (!textMode_) {
-    AppendToWriteBuffer(bytes, count);
-    return;
-  }
-  const char* end = bytes + count;
-  while (bytes < end) {
-    const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-    if (newline == nullptr) {
-      AppendToWriteBuffer(bytes, end - bytes);
-      return;
-    }
-    AppendToWriteBuffer(bytes, newline - bytes);
-    AppendToWriteBuffer("\r\n", 2);
-    bytes = newline + 1;
-  }
-}
-
-void CStdioFile::WriteLines(const void* buffer, std::size_t count) {
-  if (writeError_) throw *writeError_;
   AppendToWriteBuffer(static_cast<const char*>(buffer), count);
 }
 

@@ -1,5 +1,5 @@
-// A buffered file: large read and write buffers over CFile, and text mode, in which every "\n"
-// written reaches the file as CR LF and no other byte changes.
+// A buffered file: large read and write buffers over CFile, and text mode, whose lines end with
+// CR LF. Bytes are stored as written; large writes go to the file without a copy.
 //
 // A write failure is sticky: once a buffer could not be written, every later Write, Flush and
 // Close raises the same error, so that a failed output can never be closed as if it were complete.
@@ -22,7 +22,6 @@ class CStdioFile : public CFile {
   std::size_t Read(void* buffer, std::size_t count) override;
   void Write(const void* buffer, std::size_t count) override;
   std::string_view LineEnd() const override { return textMode_ ? "\r\n" : "\n"; }
-  void WriteLines(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekPosition from) override;
   void Flush() override;
   void Close() override;

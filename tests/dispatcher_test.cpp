@@ -37,7 +37,7 @@ ConversionRequest PlainRequest() {
   return request;
 }
 
-// Counts every write, both forms, and raises at the chosen one like a full disk.
+// Counts every write and raises at the chosen one like a full disk.
 class FailingStdioFile : public CStdioFile {
  public:
   int failAt = 0;  // 0: never
@@ -46,10 +46,6 @@ class FailingStdioFile : public CStdioFile {
   void Write(const void* buffer, std::size_t count) override {
     Count();
     CStdioFile::Write(buffer, count);
-  }
-  void WriteLines(const void* buffer, std::size_t count) override {
-    Count();
-    CStdioFile::WriteLines(buffer, count);
   }
 
  private:

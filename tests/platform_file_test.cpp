@@ -80,21 +80,25 @@ TEST(StdioFileOpen, OnlyRegularFilesOpenForReading) {
   EXPECT_FALSE(file.Open((dir / "fifo").c_str(), CFile::modeRead | CFile::typeBinary, &error));
 }
 
-TEST(StdioFileWrite, TextModeTurnsEveryNewlineIntoCrLfAndNothingElse) {
+// Text mode names CR LF as the line end; every byte, a "\n" included, is stored as written, small
+// writes through the buffer and large ones past it alike.
+TEST(StdioFileWrite, TextModeEndsLinesWithCrLfAndStoresEveryByteAsWritten) {
   TempDir dir;
   std::string big(3 * CStdioFile::kWriteBufferSize, 'x');
   big[5] = '\n';
   big[big.size() - 1] = '\n';
   CStdioFile file;
   ASSERT_TRUE(file.Open((dir / "out.txt").c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
+  EXPECT_EQ(file.LineEnd(), "\r\n");
   file.Write("a\nb\r\n\n", 6);
   file.Write("\x00\xff", 2);
   file.Write(big.data(), big.size());
   file.Close();
-  std::string expectedBig = big;
-  expectedBig.replace(big.size() - 1, 1, "\r\n");
-  expectedBig.replace(5, 1, "\r\n");
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), std::string("a\r\nb\r\r\n\r\n\x00\xff", 11) + expectedBig);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), std::string("a\nb\r\n\n\x00\xff", 8) + big);
+
+  CStdioFile binary;
+  ASSERT_TRUE(binary.Open((dir / "out.bin").c_str(), CFile::modeCreate | CFile::modeWrite));
+  EXPECT_EQ(binary.LineEnd(), "\n");
 }
 
 TEST(StdioFileWrite, AFailedWriteFailsEveryLaterWriteAndTheClose) {
@@ -123,7 +127,8 @@ TEST_F(ReplacementFileTest, ThePreviousFileStaysUntilCommitAndNoTemporaryRemains
   {
     ReplacementFile file;
     ASSERT_TRUE(file.Create((dir / "out.csv").c_str(), nullptr));
-    WriteThrough(file, "new\n");
+    EXPECT_EQ(file.LineEnd(), "\r\n");  // opened in text mode
+    WriteThrough(file, "new\r\n");
     file.Flush();
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), "previous");
     EXPECT_EQ(dir.Entries().size(), 2u);  // the output and the temporary file beside it
