@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;

@@ -10,7 +10,7 @@
 #include "app/file_info.h"
 #include "app/text_escape.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
 using testproc::TempDir;

@@ -9,7 +9,7 @@
 #include "library/input_check.h"
 #include "platform/stdio_file.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 #include "wfm/header_reader.h"
 #include "wfm/quen_wfm.h"
 

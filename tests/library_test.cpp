@@ -9,7 +9,7 @@
 
 #include "morvane/morvane.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
 using testproc::TempDir;

@@ -10,7 +10,7 @@
 #include "app/option_table.h"
 #include "morvane/version.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::FileExists;
 using testproc::ReadFileBytes;

@@ -28,7 +28,7 @@
 
 #include "app/command_line.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;

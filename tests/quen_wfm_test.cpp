@@ -13,7 +13,7 @@
 
 #include "platform/stdio_file.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 #include "wfm/quen_wfm.h"
 
 using testproc::TempDir;

@@ -6,7 +6,7 @@
 #include "app/command_line.h"
 #include "app/run_driver.h"
 #include "tests/support/process_helpers.h"
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
 using testproc::TempDir;

@@ -1,6 +1,6 @@
 // Checks the builder's bytes at the offsets of the format's tables, read back here by hand, so that
 // a fault in the builder cannot hide behind the same fault in the reader.
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 #include <algorithm>
 #include <bit>

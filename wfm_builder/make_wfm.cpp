@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/wfm_builder.h"
+#include "wfm_builder/wfm_builder.h"
 
 namespace {
 
