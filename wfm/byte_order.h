@@ -7,6 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
+// Load's `swapBytes` means "the file is big-endian": true only on a little-endian host.
+static_assert(std::endian::native == std::endian::little, "the byte order helpers assume a little-endian host");
+
 namespace byte_order {
 
 template <typename T>
