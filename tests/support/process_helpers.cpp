@@ -16,32 +16,55 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 namespace testproc {
 
-namespace {
-
-// A pseudo-terminal in place of a pipe: [0] the side the test reads, [1] the child's terminal.
-void OpenTerminal(int ends[2]) {
-  ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
-  if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) throw std::runtime_error("no pty");
-  ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
-  if (ends[1] < 0) throw std::runtime_error("no pty");
+PseudoTerminal::PseudoTerminal() {
+  reader_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (reader_ < 0 || grantpt(reader_) != 0 || unlockpt(reader_) != 0) throw std::runtime_error("no pty");
+  terminal_ = open(ptsname(reader_), O_RDWR | O_NOCTTY);
+  if (terminal_ < 0) throw std::runtime_error("no pty");
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 24;
-  ioctl(ends[1], TIOCSWINSZ, &size);
+  ioctl(terminal_, TIOCSWINSZ, &size);
 }
 
-}  // namespace
+PseudoTerminal::~PseudoTerminal() {
+  CloseTerminalSide();
+  if (reader_ >= 0) close(reader_);
+}
+
+void PseudoTerminal::CloseTerminalSide() {
+  if (terminal_ >= 0) close(terminal_);
+  terminal_ = -1;
+}
+
+std::string PseudoTerminal::Received() {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{reader_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) break;
+    ssize_t got = read(reader_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
 
 RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
   int outPipe[2], errPipe[2];
+  std::optional<PseudoTerminal> terminal;
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
   if (options.errorOnTerminal) {
-    OpenTerminal(errPipe);
+    terminal.emplace();
+    errPipe[0] = dup(terminal->ReadingSide());
+    errPipe[1] = dup(terminal->TerminalSide());
+    terminal->CloseTerminalSide();
   } else if (pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
   }

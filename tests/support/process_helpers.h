@@ -43,6 +43,25 @@ class TempDir {
   std::string path_;
 };
 
+// A pseudo-terminal of 80 columns: the test reads what a program writes to the terminal side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();  // throws std::runtime_error when the system has none to give
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  int TerminalSide() const { return terminal_; }
+  int ReadingSide() const { return reader_; }
+  // Closes the terminal side here, so that reading ends once the program's copies close too.
+  void CloseTerminalSide();
+  // Everything received so far, without waiting for more.
+  std::string Received();
+
+ private:
+  int reader_ = -1;
+  int terminal_ = -1;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
