@@ -38,6 +38,8 @@ TEST(ProgressText, ShowsPercentRateAndTimeLeftWithinTheWidth) {
   };
   const std::vector<Case> cases = {
       {"scope.wfm", 0.0, 0, 0.0, 80, "scope.wfm   0%"},
+      {"scope.wfm", 0.001, 1, 0.1, 80, "scope.wfm   0%"},
+      {"scope.wfm", 0.0, 0, 0.3, 80, "scope.wfm   0%  0 points/s"},
       {"scope.wfm", 0.25, 2'500'000, 0.5, 80, "scope.wfm  25%  5.0M points/s  2s left"},
       {"scope.wfm", 0.999, 123'456'789, 10.0, 80, "scope.wfm  99%  12M points/s  1s left"},
       {"big.wfm", 0.01, 1000, 1.0, 80, "big.wfm   1%  1.0k points/s  1m39s left"},
@@ -73,9 +75,12 @@ class RedirectedErrorStream {
 
 constexpr ProgressMeter::Timing kEveryNotice{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
 
+// Notices far enough apart (the meter looks at the clock less often when they come fast).
 void ConvertHalfThenAll(ProgressMode mode, const std::string& name) {
   ProgressMeter meter(mode, name, kEveryNotice);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   NotifyProgress(0.5, 50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   NotifyProgress(1.0, 100);
 }
 
