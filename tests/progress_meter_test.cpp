@@ -188,7 +188,7 @@ std::vector<std::pair<double, std::int64_t>> ProgressOf(FakeWaveform& source, st
 TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
   FakeWaveform waveform;
   waveform.SetFrames({std::vector<double>(10, 1.0), std::vector<double>(10, 2.0), std::vector<double>(10, 3.0)});
-  FakeWaveform database = testwfm::WorkedExampleDatabase();
+  FakeWaveform database = testwfm::ThreeByFourDatabase();
   for (std::int32_t format : {1, 4}) {  // a spreadsheet and a math-package layout
     SCOPED_TRACE("format " + std::to_string(format));
     ExpectRisingToTheEnd(ProgressOf(waveform, format,
