@@ -1,6 +1,5 @@
-// The shared engine of the two waveform writers: points are read in blocks on the caller's thread
-// (the source is not shared between threads), decoded and formatted on the pipeline's threads, and
-// written in order. Memory stays constant whatever the record length.
+// The shared engine of the two waveform writers: points are read, decoded and formatted in blocks on
+// the pipeline's threads and written in order. Memory stays constant whatever the record length.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 
 #include "export/export_range.h"
 #include "export/export_tuning.h"
-#include "export/ordered_pipeline.h"
+#include "export/block_pipeline.h"
 #include "export/text_line.h"
 #include "export/writer_conventions.h"
 #include "platform/file.h"
@@ -28,19 +27,30 @@ struct LineBlock {
 };
 
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
-// block.text. This thread only reads the pieces; decoding, times and text are made on the
-// pipeline's threads. With rawSamples the blocks carry raw samples instead of values. Reports
-// progress after each block written. Answers the number of lines written.
+// block.text. The pipeline's workers read the pieces, decode them, compute the times and make the
+// text; this thread only writes. With rawSamples the blocks carry raw samples instead of values.
+// Reports progress after each block written. Answers the number of lines written.
 template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const WaveformRange& range,
                                 const ExportTuning& tuning, bool withTimes, bool rawSamples,
                                 FormatLines&& format) {
   const std::size_t pointBytes = source.BytesPerPoint();
-  // A short record is no reason to start threads.
   const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
-  const std::int64_t blocks = (range.PointCount() + blockPoints - 1) / blockPoints * range.ExportedFrames();
-  const auto threads = static_cast<unsigned>(std::clamp<std::int64_t>(blocks, 1, std::max(1u, tuning.threads)));
-  OrderedPipeline<LineBlock> pipeline(threads, [&](LineBlock& block, unsigned worker) {
+  const std::int64_t blocksPerFrame = (range.PointCount() + blockPoints - 1) / blockPoints;
+  const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
+  auto read = [&](LineBlock& block, std::int64_t number) {
+    const std::int64_t frameOffset = number / blocksPerFrame;
+    const std::int64_t skip = number % blocksPerFrame * blockPoints;
+    block.firstLine = frameOffset * range.PointCount() + skip;
+    block.firstPoint = static_cast<std::int32_t>(range.firstIndex + skip);
+    block.count = static_cast<std::int32_t>(std::min(blockPoints, range.PointCount() - skip));
+    const WaveformSource::RunPiece piece{static_cast<std::int32_t>(range.firstFrameIndex + frameOffset),
+                                         static_cast<std::int32_t>(range.firstIndex), range.PointCount(), skip,
+                                         block.count};
+    block.bytes.resize(static_cast<std::size_t>(block.count) * pointBytes);
+    block.delivered = source.ReadPiece(block.bytes.data(), piece);
+  };
+  auto makeText = [&](LineBlock& block, std::int64_t, unsigned worker) {
     const auto count = static_cast<std::size_t>(block.count);
     if (rawSamples) {
       block.raw.resize(count);
@@ -55,29 +65,13 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
     }
     block.text.Clear();
     format(block, worker);
-  });
-  const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
-  auto write = [&](LineBlock& block) {
+  };
+  auto write = [&](LineBlock& block, std::int64_t) {
     block.text.WriteTo(output);
     const std::int64_t linesDone = block.firstLine + block.count;
     NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);
   };
-  std::int64_t line = 0;
-  for (std::int64_t frame = range.firstFrameIndex; frame <= range.lastFrameIndex; ++frame) {
-    for (std::int64_t start = range.firstIndex; start <= range.lastIndex; start += blockPoints) {
-      const auto count = static_cast<std::int32_t>(std::min(blockPoints, range.lastIndex - start + 1));
-      LineBlock& block = pipeline.NextSlot(write);
-      block.firstLine = line;
-      block.firstPoint = static_cast<std::int32_t>(start);
-      block.count = count;
-      const WaveformSource::RunPiece piece{static_cast<std::int32_t>(frame), static_cast<std::int32_t>(range.firstIndex),
-                                           range.PointCount(), start - range.firstIndex, count};
-      block.bytes.resize(static_cast<std::size_t>(count) * pointBytes);
-      block.delivered = source.ReadPiece(block.bytes.data(), piece);
-      pipeline.Submit();
-      line += count;
-    }
-  }
-  pipeline.DrainAll(write);
-  return line;
+  BlockPipeline<LineBlock> pipeline(tuning.threads, source.ReadsPiecesInParallel(), read, makeText);
+  pipeline.Run(blocksPerFrame * range.ExportedFrames(), write);
+  return totalLines;
 }

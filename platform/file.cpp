@@ -83,6 +83,25 @@ std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count) {
   return delivered;
 }
 
+std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::int64_t position) {
+  if (position < 0) throw CFileException::FromErrno(EINVAL, path_);
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t delivered = 0;
+  while (delivered < count) {
+    ssize_t got = ::pread(fd_, bytes + delivered, count - delivered,
+                          static_cast<off_t>(position + static_cast<std::int64_t>(delivered)));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // The bytes before a failure are good: they are delivered, and a read from there raises.
+      if (delivered > 0) break;
+      throw CFileException::FromErrno(errno, path_);
+    }
+    delivered += static_cast<std::size_t>(got);
+  }
+  return delivered;
+}
+
 void CFile::WriteToDescriptor(const void* buffer, std::size_t count) {
   const auto* bytes = static_cast<const char*>(buffer);
   while (count > 0) {

@@ -1,4 +1,4 @@
-// An unbuffered file over a POSIX descriptor, with 64-bit positions.
+// Our stand-in for the class library's file classes: an unbuffered file over a POSIX descriptor.
 // Every failure raises CFileException with the system's description of the error.
 #pragma once
 
@@ -39,6 +39,12 @@ class CFile {
   virtual std::string_view LineEnd() const { return "\n"; }
   // Positions are 64-bit; a negative resulting position raises.
   virtual std::int64_t Seek(std::int64_t offset, SeekPosition from);
+  // Whether ReadAt may be used: it reads without the file position, so several threads may read
+  // at once. Files over a descriptor can.
+  virtual bool ReadsAtPositions() const { return fd_ >= 0; }
+  // Delivers up to `count` bytes from `position`, fewer at the end of the file or before a failed
+  // read; the file position stays as it was. A negative position raises, as Seek does.
+  virtual std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position);
   virtual void Flush() {}
   // Releases the descriptor even when it raises.
   virtual void Close();

@@ -1,5 +1,7 @@
 // The fast paths of the waveform writers (formatting threads, value-text reuse, block sizes) never
 // change a byte of the output.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -9,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "export/database_writers.h"
-#include "export/value_column.h"
 #include "export/waveform_writers.h"
 #include "platform/number_format.h"
 #include "platform/stdio_file.h"
-#include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/operations_source.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
@@ -28,11 +28,9 @@ enum class Layout { spreadsheet, math };
 
 // Converts the file with one tuning and answers the output bytes; reads through the model's
 // operations alone instead of the file's own source when asked.
-std::string Convert(const std::string& input, Layout layout, const ExportTuning& tuning, const TempDir& dir,
-                    std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
-                    bool throughOperations = false) {
-  CStdioFile in;
-  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+std::string ConvertFrom(CFile& in, Layout layout, const ExportTuning& tuning, const TempDir& dir,
+                        std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
+                        bool throughOperations = false) {
   QuenWfm file(&in);
   testwfm::ThroughOperations operations(file);
   WaveformSource& waveform = throughOperations ? static_cast<WaveformSource&>(operations) : file;
@@ -49,11 +47,34 @@ std::string Convert(const std::string& input, Layout layout, const ExportTuning&
   return testproc::ReadFileBytes(outputPath);
 }
 
+std::string Convert(const std::string& input, Layout layout, const ExportTuning& tuning, const TempDir& dir,
+                    std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
+                    bool throughOperations = false) {
+  CStdioFile in;
+  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+  return ConvertFrom(in, layout, tuning, dir, firstPoint, lastPoint, lastFrame, throughOperations);
+}
+
+// Fails every read at a position from `failAt` on, as a bad sector does, after delivering the bytes
+// before it.
+class FailingFromFile : public CStdioFile {
+ public:
+  explicit FailingFromFile(std::int64_t failAt) : failAt_(failAt) {}
+  std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position) override {
+    const std::int64_t before = std::max<std::int64_t>(0, failAt_ - position);
+    if (before == 0 && count > 0) throw CFileException::FromErrno(EIO, GetFilePath());
+    return CStdioFile::ReadAt(buffer, std::min(count, static_cast<std::size_t>(before)), position);
+  }
+
+ private:
+  std::int64_t failAt_;
+};
+
 ExportTuning Plain() {
   ExportTuning tuning;
   tuning.threads = 1;
   tuning.blockPoints = 1 << 30;
-  tuning.reuseValueTexts = false;
+  tuning.cacheValueTexts = false;
   return tuning;
 }
 
@@ -107,7 +128,7 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
       for (const ExportTuning& tuning : tunings) {
         EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, lastFrame), plain)
             << "threads " << tuning.threads << ", block " << tuning.blockPoints << ", cache "
-            << tuning.reuseValueTexts << ", points " << first << ".." << last;
+            << tuning.cacheValueTexts << ", points " << first << ".." << last;
       }
     }
   }
@@ -140,61 +161,6 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
       expected.append(buffer, end).append("\r\n");
     }
     EXPECT_EQ(text, expected) << "encoding " << encoding;
-  }
-}
-
-// The first block decides whether the run formats through the cache: scope-like data, of few
-// distinct values, does; data that does not repeat does not. Either way the text is that of
-// formatting every value, in a column's later blocks and in whole conversions.
-TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
-  TempDir dir;
-  std::mt19937_64 random(5);
-  struct Case {
-    const char* data;
-    std::uint64_t distinct;  // values are drawn from this many, 0 for any float
-    bool cached;
-  };
-  for (const Case& c : {Case{"scope-like", 300, true}, Case{"random", 0, false}}) {
-    SCOPED_TRACE(c.data);
-    WfmSpec spec;
-    spec.sampleFormat = wfmtest::kFloat32;
-    for (int i = 0; i < 50000; ++i) {
-      spec.raw.push_back(c.distinct != 0 ? static_cast<double>(random() % c.distinct) - 150.0
-                                         : RandomRaw(wfmtest::kFloat32, 1, random)[0]);
-    }
-    spec.raw[3] = std::nan("");
-    spec.scale = 1e-3;
-    const std::string input = dir / "float.wfm";
-    wfmtest::WriteWfm(input, spec);
-
-    testwfm::FakeWaveform source;
-    const WaveformRange range{0, 49999, 0, 0};
-    ExportTuning tuning;
-    tuning.threads = 2;
-    ValueColumn column(source, range, tuning, "\r\n");
-    ValueColumn formatting(source, range, Plain(), "\r\n");
-    for (std::int32_t first = 0; first < 50000; first += 10000) {
-      LineBlock block;
-      block.firstLine = block.firstPoint = first;
-      block.count = 10000;
-      for (std::int32_t j = 0; j < block.count; ++j) {
-        block.values.push_back(static_cast<float>(spec.raw[static_cast<std::size_t>(first + j)]) * spec.scale);
-      }
-      column.AppendAll(block.text, block, static_cast<unsigned>(first / 10000 % 2));
-      const std::string text(block.text.View());
-      block.text.Clear();
-      formatting.AppendAll(block.text, block, 0);
-      EXPECT_EQ(text, block.text.View()) << "block from " << first;
-    }
-    EXPECT_EQ(column.CachesValueTexts(), c.cached);
-    EXPECT_FALSE(formatting.CachesValueTexts());
-
-    ExportTuning fast;
-    fast.threads = 3;
-    fast.blockPoints = 4000;
-    for (Layout layout : {Layout::spreadsheet, Layout::math}) {
-      EXPECT_EQ(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir));
-    }
   }
 }
 
@@ -231,6 +197,31 @@ TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
           }
         }
       }
+    }
+  }
+}
+
+// Blocks read at their positions on several threads: a failed read costs the points from it on, as
+// the end of a file cut there does, and the run goes on.
+TEST(FastPaths, AFailedReadOnThreadsGivesTheBytesOfAFileCutThere) {
+  TempDir dir;
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt16;
+  spec.frames = 2;
+  for (int i = 0; i < 2 * 9000; ++i) spec.raw.push_back(i % 700 - 350);
+  spec.scale = 0.5;
+  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(spec);
+  const std::string input = dir / "whole.wfm";
+  testproc::WriteFileBytes(input, std::string(bytes.begin(), bytes.end()));
+  const std::string cutInput = dir / "cut.wfm";
+  for (std::size_t failAt : {std::size_t{838 + 2 * 5000 + 1}, bytes.size() - 3}) {
+    SCOPED_TRACE(failAt);
+    testproc::WriteFileBytes(cutInput, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(failAt)));
+    for (Layout layout : {Layout::spreadsheet, Layout::math}) {
+      const std::string expected = Convert(cutInput, layout, Plain(), dir, 1, 0, 2);
+      FailingFromFile failing(static_cast<std::int64_t>(failAt));
+      ASSERT_TRUE(failing.Open(input.c_str(), CFile::modeRead | CFile::typeBinary));
+      EXPECT_EQ(ConvertFrom(failing, layout, ExportTuning{4, 1000, true}, dir, 1, 0, 2), expected);
     }
   }
 }

@@ -54,6 +54,28 @@ TEST(StdioFileRead, DeliversFewerBytesAtTheEndAndSeeksAnywhere) {
   EXPECT_EQ(Read(file, 3), content.substr(100010, 3));
 }
 
+TEST(StdioFileRead, ReadsAtPositionsLeaveTheFilePositionAndTheBufferAlone) {
+  TempDir dir;
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  WriteFileBytes(dir / "in.bin", content);
+
+  CStdioFile file;
+  ASSERT_TRUE(file.Open((dir / "in.bin").c_str(), CFile::modeRead | CFile::typeBinary));
+  ASSERT_TRUE(file.ReadsAtPositions());
+  EXPECT_EQ(Read(file, 3), "abc");
+  std::string bytes(70000, '\0');
+  EXPECT_EQ(file.ReadAt(bytes.data(), bytes.size(), 5), bytes.size());
+  EXPECT_EQ(bytes, content.substr(5, 70000));
+  // Fewer at the end, none beyond it, and a negative position raises.
+  EXPECT_EQ(file.ReadAt(bytes.data(), 10, 99996), 4u);
+  EXPECT_EQ(bytes.substr(0, 4), content.substr(99996));
+  EXPECT_EQ(file.ReadAt(bytes.data(), 10, std::int64_t{5} << 32), 0u);
+  EXPECT_THROW(file.ReadAt(bytes.data(), 1, -1), CFileException);
+  // The sequential reads carry on where they were.
+  EXPECT_EQ(Read(file, 3), "def");
+}
+
 TEST(StdioFileRead, NegativePositionRaisesWithTheSystemDescription) {
   TempDir dir;
   WriteFileBytes(dir / "in.bin", "xyz");

@@ -29,6 +29,25 @@ std::int64_t Saturate(__int128 position) {
   return static_cast<std::int64_t>(std::clamp(position, kMin, kMax));
 }
 
+// Reads `count` bytes by readSome(to, wanted, done), which delivers fewer only at the end of the
+// file; a failed read ends the run like the end of the file does. In pieces, so that a failed read
+// still keeps what came before it.
+template <typename ReadSome>
+std::size_t ReadUntilShort(unsigned char* bytes, std::size_t count, ReadSome readSome) {
+  std::size_t done = 0;
+  try {
+    constexpr std::size_t kPiece = 256 * 1024;
+    while (done < count) {
+      std::size_t wanted = std::min(kPiece, count - done);
+      std::size_t got = readSome(bytes + done, wanted, done);
+      done += got;
+      if (got < wanted) break;
+    }
+  } catch (const CFileException&) {
+  }
+  return done;
+}
+
 }  // namespace
 
 QuenWfm::QuenWfm(CFile* file) : file_(file) {
@@ -145,25 +164,21 @@ std::int64_t QuenWfm::PointPosition(std::int64_t frame, std::int64_t point) cons
 }
 
 std::size_t QuenWfm::ReadAvailable(unsigned char* bytes, std::size_t count) {
-  std::size_t done = 0;
-  try {
-    // In pieces, so that a failed read still keeps what came before it.
-    constexpr std::size_t kPiece = 256 * 1024;
-    while (done < count) {
-      std::size_t wanted = std::min(kPiece, count - done);
-      std::size_t got = file_->Read(bytes + done, wanted);
-      done += got;
-      if (got < wanted) break;
-    }
-  } catch (const CFileException&) {
-    // A failed read ends the run like the end of the file does.
-  }
-  return done;
+  return ReadUntilShort(bytes, count, [&](unsigned char* to, std::size_t wanted, std::size_t) {
+    return file_->Read(to, wanted);
+  });
+}
+
+std::size_t QuenWfm::ReadAvailableAt(unsigned char* bytes, std::size_t count, std::int64_t position) {
+  if (position < 0) throw CFileException::FromErrno(EINVAL, file_->GetFilePath());  // as Seek raises
+  return ReadUntilShort(bytes, count, [&](unsigned char* to, std::size_t wanted, std::size_t done) {
+    return file_->ReadAt(to, wanted, position + static_cast<std::int64_t>(done));
+  });
 }
 
 void QuenWfm::CountDelivered(std::int64_t asked, std::int64_t delivered) {
-  delivery_.asked += asked;
-  delivery_.missing += asked - delivered;
+  asked_ += asked;
+  missing_ += asked - delivered;
 }
 
 void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
@@ -198,8 +213,15 @@ std::size_t QuenWfm::BytesPerPoint() const {
 std::size_t QuenWfm::ReadPiece(unsigned char* bytes, const RunPiece& piece) {
   const std::size_t width = BytesPerPoint();
   if (width == 0 || piece.count <= 0) return 0;
-  file_->Seek(RunPosition(piece.frame, piece.first, piece.skip), CFile::begin);
-  const std::size_t delivered = ReadAvailable(bytes, static_cast<std::size_t>(piece.count) * width) / width;
+  const std::int64_t position = RunPosition(piece.frame, piece.first, piece.skip);
+  const std::size_t wanted = static_cast<std::size_t>(piece.count) * width;
+  std::size_t delivered;
+  if (ReadsPiecesInParallel()) {
+    delivered = ReadAvailableAt(bytes, wanted, position) / width;
+  } else {
+    file_->Seek(position, CFile::begin);
+    delivered = ReadAvailable(bytes, wanted) / width;
+  }
   CountDelivered(piece.count, static_cast<std::int64_t>(delivered));
   return delivered;
 }

@@ -2,6 +2,7 @@
 // every time, so they may come in any order. All curve positions are 64-bit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -52,6 +53,8 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // The first point lies by bytesPerPoint, each following one at the encoding's width, as a single
   // read places them; nothing is read for data the sample readers do not convert.
   std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) override;
+  // When the file reads at positions: then no piece moves the file position.
+  bool ReadsPiecesInParallel() const override { return file_ != nullptr && file_->ReadsAtPositions(); }
   void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                     double* values) const override;
   void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::size_t count,
@@ -72,7 +75,7 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
     std::int64_t asked = 0;
     std::int64_t missing = 0;
   };
-  const CurveDelivery& Delivery() const { return delivery_; }
+  CurveDelivery Delivery() const { return {asked_.load(), missing_.load()}; }
 
   const WfmFileHeader& Header() const { return header_; }
   bool SwapsBytes() const { return swapBytes_; }
@@ -91,6 +94,8 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // Reads up to `count` bytes from the current position; answers how many the file delivered
   // before its end or a failed read.
   std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
+  // The same from `position`, by reads that leave the file position alone.
+  std::size_t ReadAvailableAt(unsigned char* bytes, std::size_t count, std::int64_t position);
   void CountDelivered(std::int64_t asked, std::int64_t delivered);
   // The count of one cell, 0 when the file does not wholly hold it.
   std::int64_t ReadCell(std::int64_t cell);
@@ -101,5 +106,7 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   WfmFileHeader header_{};
   bool triggerPointValid_ = false;
   std::int32_t triggerPoint_ = 0;
-  CurveDelivery delivery_;
+  // Counted by every reading thread.
+  std::atomic<std::int64_t> asked_{0};
+  std::atomic<std::int64_t> missing_{0};
 };

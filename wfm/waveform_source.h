@@ -29,8 +29,10 @@ class WaveformSource {
   // The room one point takes in the bytes of a piece.
   virtual std::size_t BytesPerPoint() const = 0;
   // Reads a piece into `bytes` (count * BytesPerPoint() of room); answers how many of its points
-  // were delivered. Called on the writing thread, pieces of a run in order.
+  // were delivered. Pieces of a run are read in order, one at a time, unless the source reads in
+  // parallel: then any pieces may be read on any threads at once.
   virtual std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) = 0;
+  virtual bool ReadsPiecesInParallel() const { return false; }
 
   // Decoding of a piece's bytes, on any thread. Points beyond `delivered` get the value of a point
   // the file does not hold.

@@ -1,0 +1,162 @@
+// Blocks of output made on worker threads and written in order by the caller's thread, which does
+// nothing but write: each worker claims the next block number from one counter, reads and formats
+// that block into its slot of a fixed ring, and marks it ready; the caller waits for the next block
+// in order and writes it. The ring bounds the memory whatever the number of blocks.
+//
+// A source that cannot read in parallel is read in block order, one block at a time. With one
+// thread, or when no worker can be started, the caller makes every block itself.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+template <typename Slot>
+class BlockPipeline {
+ public:
+  // read(slot, block) fills the block's input; format(slot, block, worker) makes its text, with
+  // worker < threads selecting per-worker state; write(slot, block) runs on the caller's thread.
+  using Read = std::function<void(Slot&, std::int64_t block)>;
+  using Format = std::function<void(Slot&, std::int64_t block, unsigned worker)>;
+  using Write = std::function<void(Slot&, std::int64_t block)>;
+
+  BlockPipeline(unsigned threads, bool parallelReads, Read read, Format format)
+      : threads_(std::max(1u, threads)), parallelReads_(parallelReads), read_(std::move(read)),
+        format_(std::move(format)) {}
+
+  BlockPipeline(const BlockPipeline&) = delete;
+  BlockPipeline& operator=(const BlockPipeline&) = delete;
+  ~BlockPipeline() { Stop(); }
+
+  // Makes and writes blocks 0 to blocks - 1. A failure to read, format or write a block is raised
+  // here once every block before it is written; no later block is written.
+  void Run(std::int64_t blocks, const Write& write) {
+    blocks_ = blocks;
+    // A single block is no reason to start threads.
+    const auto workers = static_cast<unsigned>(blocks < 2 || threads_ < 2 ? 0 : std::min<std::int64_t>(blocks, threads_));
+    entries_ = std::vector<Entry>(workers == 0 ? 1 : workers + 2);
+    StartWorkers(workers);
+    if (workers_.empty()) {
+      for (std::int64_t block = 0; block < blocks; ++block) {
+        Slot& slot = entries_[0].slot;
+        read_(slot, block);
+        format_(slot, block, 0);
+        write(slot, block);
+      }
+      return;
+    }
+    try {
+      for (std::int64_t block = 0; block < blocks; ++block) WriteInTurn(block, write);
+    } catch (...) {
+      Stop();
+      throw;
+    }
+    Stop();
+  }
+
+ private:
+  // No block has this number: it tells a waiting worker that the run is over.
+  static constexpr std::int64_t kStopped = -2;
+
+  // Slots are filled by different threads: each on cache lines of its own. The hand-offs are
+  // atomics waited on one by one, so that the writer never waits for a worker to be scheduled.
+  struct alignas(64) Entry {
+    Slot slot;
+    std::atomic<std::int64_t> ready{-1};    // the block the slot holds, once made
+    std::atomic<std::int64_t> freeFor{-1};  // the block that may use the slot next
+    std::exception_ptr failure;
+  };
+
+  Entry& EntryOf(std::int64_t block) { return entries_[static_cast<std::size_t>(block) % entries_.size()]; }
+
+  // Waits until `value` holds `wanted`; false when the run stopped first.
+  static bool AwaitValue(std::atomic<std::int64_t>& value, std::int64_t wanted) {
+    for (std::int64_t seen = value.load(std::memory_order_acquire); seen != wanted;
+         seen = value.load(std::memory_order_acquire)) {
+      if (seen == kStopped) return false;
+      value.wait(seen, std::memory_order_acquire);
+    }
+    return true;
+  }
+
+  static void Publish(std::atomic<std::int64_t>& value, std::int64_t number) {
+    value.store(number, std::memory_order_release);
+    value.notify_all();
+  }
+
+  // Carries on with the workers that could be started, down to none.
+  void StartWorkers(unsigned workers) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(static_cast<std::int64_t>(i));
+    workers_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) {
+      try {
+        workers_.emplace_back([this, i] { WorkerLoop(i); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+
+  void WriteInTurn(std::int64_t block, const Write& write) {
+    Entry& entry = EntryOf(block);
+    AwaitValue(entry.ready, block);
+    if (entry.failure) std::rethrow_exception(entry.failure);
+    write(entry.slot, block);
+    Publish(entry.freeFor, block + static_cast<std::int64_t>(entries_.size()));
+  }
+
+  void WorkerLoop(unsigned worker) {
+    for (;;) {
+      const std::int64_t block = next_.fetch_add(1);
+      if (block >= blocks_) return;
+      Entry& entry = EntryOf(block);
+      // The slot is free once the block that used it before, entries_.size() earlier, is written.
+      if (!AwaitValue(entry.freeFor, block)) return;
+      std::exception_ptr failure;
+      if (!ReadInTurn(entry.slot, block, failure)) return;
+      if (!failure) {
+        try {
+          format_(entry.slot, block, worker);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      entry.failure = failure;
+      Publish(entry.ready, block);
+    }
+  }
+
+  // False when the run stops before this block's turn to read came.
+  bool ReadInTurn(Slot& slot, std::int64_t block, std::exception_ptr& failure) {
+    if (!parallelReads_ && !AwaitValue(nextRead_, block)) return false;
+    try {
+      read_(slot, block);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!parallelReads_) Publish(nextRead_, block + 1);
+    return true;
+  }
+
+  void Stop() {
+    for (Entry& entry : entries_) Publish(entry.freeFor, kStopped);
+    Publish(nextRead_, kStopped);
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+  const unsigned threads_;
+  const bool parallelReads_;
+  Read read_;
+  Format format_;
+  std::int64_t blocks_ = 0;
+  std::vector<Entry> entries_;
+  std::atomic<std::int64_t> next_{0};
+  std::atomic<std::int64_t> nextRead_{0};
+  std::vector<std::thread> workers_;
+};
