@@ -5,19 +5,27 @@
 #   .ci/check_consumer.sh PREFIX      (run from a tree whose build/default has the program)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/install_expectations.sh
 prefix=$1
 build=$PWD/build/consumer
 examples=$prefix/share/doc/morvane/examples
 
 rm -rf "$build"
 # Only the staged prefix may provide Morvane: the source and build trees must not leak in.
-cmake -S examples/consumer -B "$build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+configured=$(cmake -S examples/consumer -B "$build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 cmake --build "$build" >/dev/null
 summary=$build/wfm_summary
 
+# The version reaches the package's config and the library's header.
+version=$(built_version)
+grep -qxF -- "-- Morvane $version from $prefix/lib/cmake/Morvane" <<<"$configured" \
+  || { echo "find_package(Morvane) did not find version $version under $prefix:" >&2; echo "$configured" >&2; exit 1; }
+if "$summary" >/dev/null 2>"$build/usage.txt"; then echo "no arguments were not refused" >&2; exit 1; fi
+grep -qF "(Morvane $version)" "$build/usage.txt" || { echo "the library's kVersion is not $version" >&2; exit 1; }
+
 out=$("$summary" "$examples/scope.wfm")
 echo "$out"
-grep -qx "$examples/scope.wfm: version 3, waveform \"CH1\", 2000 points, 1 frames" <<<"$out"
+grep -qx "$examples/scope.wfm: version 3, waveform \"CH1\", 2000 points, 1 frame" <<<"$out"
 grep -q '^lowest -' <<<"$out"
 grep -q '^highest [0-9]' <<<"$out"
 

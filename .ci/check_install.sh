@@ -19,9 +19,9 @@ echo "staged install: $(program_files | wc -w) files as expected"
 echo "-- with the library"
 library_stage=$PWD/build/stage-library
 rm -rf "$library_stage"
-cmake -S . -B build/library -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_INSTALL_LIBRARY=ON \
-  -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF >/dev/null
-cmake --build build/library -j 8 >/dev/null
+# The README's commands.
+cmake --preset library >/dev/null
+cmake --build --preset library >/dev/null
 cmake --install build/library --prefix "$library_stage" >/dev/null
 expect_installed_tree "$library_stage" $(program_files) $(library_files)
 expect_program_contents "$library_stage"

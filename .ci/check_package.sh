@@ -7,14 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/install_expectations.sh
 
-version=$(sed -n 's/^inline constexpr const char kVersion\[\] = "\(.*\)";$/\1/p' build/default/generated/morvane/version.h)
+version=$(built_version)
 rm -f build/package/morvane_*.deb
 cmake --workflow --preset package >/dev/null
 deb=build/package/morvane_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "no $deb" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "the package's Version is not $version" >&2; exit 1; }
 
 echo "-- lintian"
-lintian --fail-on error --display-info "$deb"
+# A warning fails too: every one that lintian gives today is fixed.
+lintian --fail-on error,warning --display-info "$deb"
 
 echo "-- package contents"
 packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)

@@ -1,5 +1,10 @@
 # What an install must hold, shared by the install and package checks (sourced, not run).
 
+# The version that CMake gave the build, from the header it generated.
+built_version() {
+  sed -n 's/^inline constexpr const char kVersion\[\] = "\(.*\)";$/\1/p' build/default/generated/morvane/version.h
+}
+
 # The installed files under the prefix, for the source tree as it is: the man page and the
 # completion are installed only when the source tree has them.
 program_files() {

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "library/input_check.h"
+#include "app/output_names.h"
 #include "app/text_escape.h"
+#include "library/input_check.h"
 #include "platform/console.h"
 #include "platform/stdio_file.h"
 #include "wfm/header_reader.h"
@@ -141,9 +142,11 @@ void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
 
 // Prints the facts of one file, or the reason it cannot be read; answers whether it could.
 bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefore) {
+  // "-" is the standard input, as in a conversion.
+  const std::string path = inputName == "-" ? kStandardInputName : inputName;
   CStdioFile file;
   CFileException openError;
-  if (!file.Open(inputName.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive, &openError)) {
+  if (!file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive, &openError)) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", openError.what()});
     return false;
   }

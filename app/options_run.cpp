@@ -35,6 +35,11 @@ std::optional<std::string> HeaderFileProblem(const ParsedCommandLine& parsed, st
   return "--header-file serves only mcad and mlab";
 }
 
+int RefuseCollision(const std::string& collision) {
+  PrintLine(Stream::error, {"Morvane: Fatal Error - ", collision, "; nothing was converted"});
+  return 1;
+}
+
 RunRequest WithOptions(RunRequest run, const ParsedCommandLine& parsed) {
   run.headerFileName = parsed.headerFileName;
   run.settings = parsed.settings;
@@ -52,6 +57,7 @@ int RunSpecifiedForm(const ParsedCommandLine& parsed) {
   if (const int* exitStatus = std::get_if<int>(&plain)) return *exitStatus;
   const RunRequest run = WithOptions(std::get<RunRequest>(plain), parsed);
   if (std::optional<std::string> problem = HeaderFileProblem(parsed, run.format)) return UsageError(*problem);
+  if (std::optional<std::string> collision = FindOutputCollision({run})) return RefuseCollision(*collision);
   return RunConversion(run);
 }
 
@@ -78,10 +84,7 @@ std::vector<RunRequest> ConverterRuns(const ParsedCommandLine& parsed) {
 int RunConverterForm(const ParsedCommandLine& parsed) {
   if (std::optional<std::string> problem = HeaderFileProblem(parsed, parsed.format)) return UsageError(*problem);
   std::vector<RunRequest> runs = ConverterRuns(parsed);
-  if (std::optional<std::string> collision = FindOutputCollision(runs)) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - ", *collision, "; nothing was converted"});
-    return 1;
-  }
+  if (std::optional<std::string> collision = FindOutputCollision(runs)) return RefuseCollision(*collision);
   if (!parsed.outputDirectory.empty()) {
     std::error_code error;
     std::filesystem::create_directories(parsed.outputDirectory, error);

@@ -34,17 +34,20 @@ std::string ConverterOutputName(const std::string& inputName, const ExportFormat
 std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs) {
   std::map<std::string, const RunRequest*> inputs;
   for (const RunRequest& run : runs) inputs.emplace(CanonicalPath(run.inputName), &run);
-  std::map<std::string, const RunRequest*> outputs;
+  std::map<std::string, const RunRequest*> written;
   for (const RunRequest& run : runs) {
-    if (run.outputName == kStandardOutputName) continue;
-    const std::string output = CanonicalPath(run.outputName);
-    if (auto input = inputs.find(output); input != inputs.end()) {
-      if (input->second == &run) return run.inputName + " would be converted onto itself";
-      return input->second->inputName + " would be overwritten by the output of " + run.inputName;
-    }
-    auto [earlier, added] = outputs.emplace(output, &run);
-    if (!added) {
-      return earlier->second->inputName + " and " + run.inputName + " would both be converted to " + run.outputName;
+    for (const std::string* name : {&run.outputName, &run.headerFileName}) {
+      if (name->empty() || *name == kStandardOutputName) continue;
+      const std::string path = CanonicalPath(*name);
+      const char* what = name == &run.outputName ? " by the output of " : " by the header values of ";
+      if (auto input = inputs.find(path); input != inputs.end()) {
+        if (input->second == &run && name == &run.outputName) return run.inputName + " would be converted onto itself";
+        return input->second->inputName + " would be overwritten" + what + run.inputName;
+      }
+      auto [earlier, added] = written.emplace(path, &run);
+      if (added) continue;
+      if (earlier->second == &run) return *name + " cannot hold both the output and the header values of " + run.inputName;
+      return earlier->second->inputName + " and " + run.inputName + " would both be converted to " + *name;
     }
   }
   return std::nullopt;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr double kSecondsBeforeEstimates = 0.25;
+
 // "12.3M": three significant figures are all a glance takes in.
 std::string Abbreviated(double value) {
   static constexpr const char* kSuffixes[] = {"", "k", "M", "G", "T"};
@@ -35,6 +37,17 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The line must never wrap, or it could not be overwritten in place; the name gives way first,
+// keeping its end, where the file's own name is.
+std::string FittedToColumns(const std::string& inputName, const std::string& figures, std::size_t columns) {
+  const std::size_t room = columns > figures.size() + 1 ? columns - 1 - figures.size() : 0;
+  std::string name = inputName;
+  if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
+  std::string text = name + figures;
+  if (text.size() >= columns) text.resize(columns > 0 ? columns - 1 : 0);
+  return text;
+}
+
 }  // namespace
 
 std::string ProgressText(const std::string& inputName, double fractionDone, std::int64_t pointsDone,
@@ -43,20 +56,13 @@ std::string ProgressText(const std::string& inputName, double fractionDone, std:
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100.0));
   std::string figures = std::string(" ") + percent;
-  if (elapsedSeconds > 0.0) {
-    figures += "  " + Abbreviated(static_cast<double>(pointsDone) / elapsedSeconds) + " points/s";
-  }
-  if (fraction > 0.0 && elapsedSeconds > 0.0) {
+  // The first moments of a run (opening, the first block) say nothing about its pace.
+  if (elapsedSeconds < kSecondsBeforeEstimates) return FittedToColumns(inputName, figures, columns);
+  figures += "  " + Abbreviated(static_cast<double>(pointsDone) / elapsedSeconds) + " points/s";
+  if (fraction > 0.0) {
     figures += "  " + Duration(elapsedSeconds * (1.0 - fraction) / fraction) + " left";
   }
-  // The line must never wrap, or it could not be overwritten in place; the name gives way first,
-  // keeping its end, where the file's own name is.
-  const std::size_t room = columns > figures.size() + 1 ? columns - 1 - figures.size() : 0;
-  std::string name = inputName;
-  if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
-  std::string text = name + figures;
-  if (text.size() >= columns) text.resize(columns > 0 ? columns - 1 : 0);
-  return text;
+  return FittedToColumns(inputName, figures, columns);
 }
 
 ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName)
@@ -69,7 +75,8 @@ ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, Timing ti
       inputName_(EscapedForTerminal(inputName)),
       timing_(timing),
       start_(Clock::now()),
-      nextUpdate_(start_ + timing.firstUpdate) {
+      nextUpdate_(start_ + timing.firstUpdate),
+      lastLook_(start_) {
   if (!active_) return;
   columns_ = console::ErrorColumns();
   previousListener_ = ListenToProgress(this);
@@ -82,7 +89,19 @@ ProgressMeter::~ProgressMeter() {
 }
 
 void ProgressMeter::Progress(double fractionDone, std::int64_t pointsDone) {
+  // A writer may report after every short line, and a look at the clock costs as much as writing
+  // one: look about once a millisecond, however often it reports.
+  if (--noticesUntilClock_ > 0) return;
   const Clock::time_point now = Clock::now();
+  const Clock::duration sinceLastLook = now - lastLook_;
+  if (sinceLastLook < std::chrono::milliseconds(1)) {
+    noticesBetweenLooks_ = std::min<std::int64_t>(noticesBetweenLooks_ * 2, kMostNoticesBetweenLooks);
+  } else if (sinceLastLook > std::chrono::milliseconds(4)) {
+    noticesBetweenLooks_ = std::max<std::int64_t>(noticesBetweenLooks_ / 2, 1);
+  }
+  noticesUntilClock_ = noticesBetweenLooks_;
+  lastLook_ = now;
+
   if (now < nextUpdate_) return;
   nextUpdate_ = now + timing_.betweenUpdates;
   const double elapsed = std::chrono::duration<double>(now - start_).count();

@@ -11,7 +11,8 @@
 enum class ProgressMode { automatic, forced, off };  // automatic: only when stderr is a terminal
 
 // The status text for a conversion that has done `fractionDone` and written `pointsDone` in
-// `elapsedSeconds`, at most `columns` characters wide (the name is shortened to fit).
+// `elapsedSeconds`, at most `columns` characters wide (the name is shortened to fit). The rate and
+// the time left appear once a quarter of a second has gone.
 std::string ProgressText(const std::string& inputName, double fractionDone, std::int64_t pointsDone,
                          double elapsedSeconds, std::size_t columns);
 
@@ -38,11 +39,16 @@ class ProgressMeter final : private ProgressListener {
 
   void Progress(double fractionDone, std::int64_t pointsDone) override;
 
+  static constexpr std::int64_t kMostNoticesBetweenLooks = 1 << 16;
+
   bool active_;
   std::string inputName_;
   Timing timing_;
   Clock::time_point start_;
   Clock::time_point nextUpdate_;
+  Clock::time_point lastLook_;  // when Progress last read the clock
+  std::int64_t noticesBetweenLooks_ = 1;
+  std::int64_t noticesUntilClock_ = 1;
   std::size_t columns_ = 80;
   ProgressListener* previousListener_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #   - the I/O floor (bench/honest_floor.cpp): the output's size written from a warm buffer into a
 #     new temporary file in the same directory, then renamed over the output, exactly morvane's
 #     own I/O; cat of morvane's output into a new file beside it, for reference;
-#   - the straightforward port (bench/straightforward_port.cpp): the plain per-sample conversion,
+#   - the baseline converter (bench/baseline_converter.cpp): the plain per-sample conversion,
 #     whose output must be byte-identical to morvane's (checked with cmp for every case).
 # Every output is removed before each timed run: a rename over an existing file makes ext4 flush it.
 # Morvane and the floor are timed on all CPUs, on two (taskset -c 0,1) and on one (taskset -c 0).
@@ -23,7 +23,7 @@ usage: bench/run_benchmarks.sh [--quick] [options]
 
   --quick            1/10 of the points, 3 runs each (a few minutes)
   --runs N           timed runs of morvane and of the I/O floors (5; quick: 3)
-  --port-runs N      timed runs of the straightforward port (3)
+  --baseline-runs N  timed runs of the baseline converter (3)
   --dir DIR          scratch directory (build/bench-data); the run removes its files afterwards
   --no-instructions  skip the instruction counts
   --no-build         use the binaries in build/default as they are
@@ -37,7 +37,7 @@ build=$root/build/default
 data=$root/build/bench-data
 quick=0
 runs=
-port_runs=
+baseline_runs=
 count_instructions=1
 do_build=1
 morvane_source=
@@ -46,7 +46,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
     --runs) runs=$2; shift ;;
-    --port-runs) port_runs=$2; shift ;;
+    --baseline-runs) baseline_runs=$2; shift ;;
     --dir) data=$2; shift ;;
     --no-instructions) count_instructions=0 ;;
     --no-build) do_build=0 ;;
@@ -64,10 +64,10 @@ if [ "$quick" = 1 ]; then
 else
   scale=1
   : "${runs:=5}"
-  # Three outputs of the largest case (morvane's, the port's, the floor's copy) and the inputs.
+  # Three outputs of the largest case (morvane's, the baseline's, the floor's copy) and the inputs.
   needed_mb=1500
 fi
-: "${port_runs:=3}"
+: "${baseline_runs:=3}"
 
 log() { echo "$*" >&2; }
 die() { log "run_benchmarks: $*"; exit 1; }
@@ -77,7 +77,7 @@ if [ "$do_build" = 1 ]; then
   log "building the default preset..."
   build_log=$(mktemp)
   if ! (cd "$root" && cmake --preset default && cmake --build --preset default --target morvane make_wfm \
-        straightforward_port honest_floor) >"$build_log" 2>&1; then
+        baseline_converter honest_floor) >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     die "build failed"
@@ -92,7 +92,7 @@ else
   [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision="$revision + local changes"
   revision="revision $revision"
 fi
-for tool in "$morvane_source" "$build/make_wfm" "$build/bench/straightforward_port" "$build/bench/honest_floor"; do
+for tool in "$morvane_source" "$build/make_wfm" "$build/bench/baseline_converter" "$build/bench/honest_floor"; do
   [ -x "$tool" ] || die "$tool is missing; run without --no-build"
 done
 
@@ -111,10 +111,10 @@ cleanup
 # Private copies: others rebuilding build/default during the run must not change what is timed.
 mkdir "$data/bin"
 cp "$morvane_source" "$data/bin/morvane"
-cp "$build/make_wfm" "$build/bench/straightforward_port" "$build/bench/honest_floor" "$data/bin/"
+cp "$build/make_wfm" "$build/bench/baseline_converter" "$build/bench/honest_floor" "$data/bin/"
 morvane=$data/bin/morvane
 make_wfm=$data/bin/make_wfm
-port=$data/bin/straightforward_port
+baseline=$data/bin/baseline_converter
 floor_writer=$data/bin/honest_floor
 
 # CPU sets timed: all, 0,1 and 0 (where the process may use that many).
@@ -210,8 +210,8 @@ mismatches=0
 # run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
 run_case() {
   local name=$1 format=$2 points=$3 input=$4
-  local out=$data/morvane.out floor=$data/floor.out port_out=$data/port.out
-  local walls=() cpus=() ports=() i cpu_set bytes
+  local out=$data/morvane.out floor=$data/floor.out baseline_out=$data/baseline.out
+  local walls=() cpus=() baselines=() i cpu_set bytes
   # Untimed: the size for the floor, and warm caches for everyone.
   rm -f "$out"
   measure /dev/null "$morvane" "$input" "$format" "$out"
@@ -241,36 +241,36 @@ run_case() {
       printf "| %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f |", name, set, w, f, c, w / f, w / c
     }')")
   done
-  for ((i = 0; i < port_runs; i++)); do
-    rm -f "$port_out"
-    measure /dev/null "$port" "$input" "$format" "$port_out"
-    ports+=("$wall")
+  for ((i = 0; i < baseline_runs; i++)); do
+    rm -f "$baseline_out"
+    measure /dev/null "$baseline" "$input" "$format" "$baseline_out"
+    baselines+=("$wall")
   done
   local identical=yes
-  if ! cmp -s "$out" "$port_out"; then
+  if ! cmp -s "$out" "$baseline_out"; then
     identical=NO
     mismatches=$((mismatches + 1))
-    log "$name: the port's output differs from morvane's: $(cmp "$out" "$port_out" 2>&1 | head -1)"
+    log "$name: the baseline's output differs from morvane's: $(cmp "$out" "$baseline_out" 2>&1 | head -1)"
   fi
-  rm -f "$out" "$port_out"
+  rm -f "$out" "$baseline_out"
 
-  local instr=— port_instr=— instr_ratio=—
+  local instr=— baseline_instr=— instr_ratio=—
   if [ "$counter" != none ] && [ $# -ge 8 ]; then
     log "$name: instructions ($counter)"
     instr=$(per_point "$morvane" "$format" "$5" "$6" "$7" "$8")
-    port_instr=$(per_point "$port" "$format" "$5" "$6" "$7" "$8")
-    instr_ratio=$(awk -v a="$instr" -v b="$port_instr" 'BEGIN { printf "%.3f", a / b }')
+    baseline_instr=$(per_point "$baseline" "$format" "$5" "$6" "$7" "$8")
+    instr_ratio=$(awk -v a="$instr" -v b="$baseline_instr" 'BEGIN { printf "%.3f", a / b }')
   fi
 
   local w c p
   w=$(median "${walls[@]}")
   c=$(median "${cpus[@]}")
-  p=$(median "${ports[@]}")
+  p=$(median "${baselines[@]}")
   rows_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v c="$c" -v ipp="$instr" 'BEGIN {
     printf "| %s | %d | %.1f | %.3f | %.3f | %.1f | %.0f | %s |", name, n, b / 1e6, w, c, n / w / 1e6, b / w / 1e6, ipp
   }')")
   refs_md+=("$(awk -v name="$name" -v n="$points" -v b="$bytes" -v w="$w" -v f="$floor_all" -v p="$p" \
-    -v pipp="$port_instr" -v ir="$instr_ratio" -v same="$identical" 'BEGIN {
+    -v pipp="$baseline_instr" -v ir="$instr_ratio" -v same="$identical" 'BEGIN {
     printf "| %s | %.3f | %.0f | %.3f | %.2f | %s | %.2f | %.3f | %s | %s |",
       name, f, b / f / 1e6, p, n / p / 1e6, pipp, w / f, w / p, ir, same
   }')")
@@ -348,7 +348,7 @@ echo "## Morvane benchmarks$([ "$quick" = 1 ] && echo " (quick)")"
 echo
 echo "- cores (nproc): $(nproc); CPU: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "- $revision; $started"
-echo "- medians of $runs runs (morvane, I/O floors) and $port_runs runs (port); MB = 10^6 bytes of output"
+echo "- medians of $runs runs (morvane, I/O floors) and $baseline_runs runs (baseline); MB = 10^6 bytes of output"
 echo "- instructions per point: $counted, minus a one-point (database: one-row) baseline"
 echo
 echo "| case | points | output MB | morvane s | CPU s | Mpoints/s | MB/s | instructions/point |"
@@ -366,8 +366,8 @@ echo
 echo "References on the same files, all CPUs. Ratios are morvane ÷ reference: below 1 is faster or fewer."
 echo "Throughput ratios are the inverse of the time ratios. The floor's instructions are in the kernel."
 echo
-echo "| case | I/O floor s | floor MB/s | port s | port Mpoints/s | port instructions/point | time ÷ floor | time ÷ port | instructions ÷ port | output identical |"
+echo "| case | I/O floor s | floor MB/s | baseline s | baseline Mpoints/s | baseline instructions/point | time ÷ floor | time ÷ baseline | instructions ÷ baseline | output identical |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
 printf '%s\n' "${refs_md[@]}"
 
-[ "$mismatches" = 0 ] || die "$mismatches case(s) where the port's output differs from morvane's"
+[ "$mismatches" = 0 ] || die "$mismatches case(s) where the baseline's output differs from morvane's"

@@ -7,7 +7,9 @@
 struct ExportTuning {
   unsigned threads = 1;                  // 1 formats on the caller's thread
   std::int32_t blockPoints = 16 * 1024;  // points read and formatted at a time
-  bool cacheValueTexts = true;           // reuse the text of values seen before
+  // Whether a value's text may be formatted once and copied: the table of 8- and 16-bit texts, and
+  // the cache where the first block shows repeats. Off, every value is formatted.
+  bool reuseValueTexts = true;
 
   // One thread per CPU the process may use (at most 8); MORVANE_THREADS overrides.
   static ExportTuning ForThisMachine();

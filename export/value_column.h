@@ -1,9 +1,11 @@
 // The value cell that ends every waveform line, "%12.7g" (or the shortest exact text) or the
 // not-a-number text and the line end, by the fastest exact way available: a table of texts for 8-
-// and 16-bit samples, else formatting with reuse of recent texts.
+// and 16-bit samples, else formatting, with reuse of recent texts when the first block shows that
+// the values repeat.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -21,13 +23,13 @@ class ValueColumn {
  public:
   ValueColumn(const WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
               std::string_view lineEnd, const NumberSpelling& spelling = {})
-      : lineEnd_(lineEnd), spelling_(spelling) {
-    if (tuning.cacheValueTexts && SampleTextTable::Holds(spelling.notANumber.size() + lineEnd.size()) &&
+      : lineEnd_(lineEnd), spelling_(spelling), caches_(std::max(1u, tuning.threads)) {
+    if (tuning.reuseValueTexts && SampleTextTable::Holds(spelling.notANumber.size() + lineEnd.size()) &&
         SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
       table_.emplace(source, kWidth, kPrecision, lineEnd_, tuning.threads, spelling_);
     }
     // The cache remembers texts of one fixed-digit form.
-    caches_ = MakeValueTextCaches(tuning.threads, tuning.cacheValueTexts && !table_ && !spelling.exact);
+    if (!tuning.reuseValueTexts || table_ || spelling.exact) cacheUse_ = CacheUse::no;
   }
 
   // Whether the blocks are to carry raw samples rather than scaled values.
@@ -38,17 +40,25 @@ class ValueColumn {
     return std::max<std::size_t>(SampleTextTable::kMaxEntry, spelling_.MaxSampleBytes(kWidth) + lineEnd_.size());
   }
 
-  // Writes the value of line j of the block and the line end at `out`; answers the end.
+  // Writes the value of line j of the block and the line end at `out`; answers the end. The lines
+  // of a block are written in order.
   char* Write(char* out, const LineBlock& block, std::int32_t j, unsigned worker) {
     if (table_) return table_->CopyText(out, block.raw[j]);
     const double value = block.values[j];
+    const bool firstBlock = block.firstLine == 0;
     if (std::isnan(value) || spelling_.exact) {
       out = spelling_.Sample(out, value, kWidth, kPrecision);
-    } else {
+    } else if (UsesCache(firstBlock)) {
       out = caches_[worker].FormatGeneral(out, value, kWidth, kPrecision);
+    } else {
+      out = numfmt::FormatGeneral(out, value, kWidth, kPrecision);
     }
+    if (firstBlock && j + 1 == block.count) DecideCacheUse(caches_[worker]);
     return Copy(out, lineEnd_);
   }
+
+  // Whether the run formats through the cache, as its first block decided.
+  bool CachesValueTexts() const { return cacheUse_.load(std::memory_order_relaxed) == CacheUse::yes; }
 
   // Every line of the block, when the values are all there is on a line.
   void AppendAll(TextLine& text, const LineBlock& block, unsigned worker) {
@@ -66,8 +76,27 @@ class ValueColumn {
  private:
   static constexpr int kWidth = 12;
   static constexpr int kPrecision = 7;
+  // The cache pays where at least half of the first block's values are repeats: the lookups and the
+  // memory cost about as much as formatting, and scope data mostly repeats far more.
+  static bool CachePays(const ValueTextCache& trial) { return 2 * trial.Hits() >= trial.Lookups() && trial.Hits() > 0; }
+
+  // The first block formats through its worker's cache and decides for the run; the blocks formatted
+  // before the decision format directly.
+  enum class CacheUse : unsigned char { undecided, yes, no };
+  bool UsesCache(bool firstBlock) const {
+    const CacheUse use = cacheUse_.load(std::memory_order_relaxed);
+    return use == CacheUse::yes || (use == CacheUse::undecided && firstBlock);
+  }
+  void DecideCacheUse(ValueTextCache& trial) {
+    if (cacheUse_.load(std::memory_order_relaxed) != CacheUse::undecided) return;
+    const bool pays = CachePays(trial);
+    if (!pays) trial.Release();
+    cacheUse_.store(pays ? CacheUse::yes : CacheUse::no, std::memory_order_relaxed);
+  }
+
   std::string lineEnd_;
   NumberSpelling spelling_;
   std::optional<SampleTextTable> table_;
-  std::vector<ValueTextCache> caches_;
+  std::vector<ValueTextCache> caches_;  // one per formatting thread, never shared
+  std::atomic<CacheUse> cacheUse_{CacheUse::undecided};
 };

@@ -1,29 +1,28 @@
 // Remembers the text of values already formatted, for the encodings that no table of texts covers:
 // scope data takes far fewer distinct values than it has points, so most values are copies. The
 // text is a function of the value's bits alone, so a hit gives exactly the bytes formatting would.
+// It counts its lookups and hits, so that a run can judge from its first block whether it pays.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/number_format.h"
 
 class ValueTextCache {
  public:
-  explicit ValueTextCache(bool enabled = true) : enabled_(enabled) {}
-
   // Writes the "%<width>.<precision>g" text of a value that is a number at `out` and answers its
   // end; `out` has room for width + numfmt::kGeneralSlack bytes. One cache serves one width and
   // precision.
   char* FormatGeneral(char* out, double value, int width, int precision) {
-    if (!enabled_) return numfmt::FormatGeneral(out, value, width, precision);
     if (!entries_) Allocate();
+    ++lookups_;
     const std::uint64_t key = std::bit_cast<std::uint64_t>(value);
     Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kIndexBits)];
     if (entry.key == key) {
+      ++hits_;
       std::memcpy(out, entry.text, sizeof entry.text);
       return out + entry.length;
     }
@@ -36,6 +35,13 @@ class ValueTextCache {
     }
     return end;
   }
+
+  // The values looked up so far, and how many of them were found.
+  std::uint64_t Lookups() const { return lookups_; }
+  std::uint64_t Hits() const { return hits_; }
+
+  // Gives the memory back; a later lookup starts from an empty cache.
+  void Release() { entries_.reset(); }
 
  private:
   static constexpr int kIndexBits = 16;
@@ -52,14 +58,7 @@ class ValueTextCache {
     for (std::size_t i = 0; i < (std::size_t{1} << kIndexBits); ++i) entries_[i].key = kEmpty;
   }
 
-  bool enabled_;
+  std::uint64_t lookups_ = 0;
+  std::uint64_t hits_ = 0;
   std::unique_ptr<Entry[]> entries_;
 };
-
-// One cache per formatting thread: a cache is never shared between threads.
-inline std::vector<ValueTextCache> MakeValueTextCaches(unsigned threads, bool enabled) {
-  std::vector<ValueTextCache> caches;
-  caches.reserve(threads < 1 ? 1 : threads);
-  for (unsigned i = 0; i < (threads < 1 ? 1 : threads); ++i) caches.emplace_back(enabled);
-  return caches;
-}

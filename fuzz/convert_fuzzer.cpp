@@ -161,14 +161,14 @@ ExportTuning PickTuning(std::uint8_t b) {
   ExportTuning tuning;
   tuning.threads = (b & 3) + 1;
   tuning.blockPoints = kBlockPoints[(b >> 2) & 7];
-  tuning.cacheValueTexts = (b & 0x20) == 0;
+  tuning.reuseValueTexts = (b & 0x20) == 0;
   return tuning;
 }
 
 bool IsDefault(const ExportTuning& tuning) {
   const ExportTuning defaults;
   return tuning.threads == defaults.threads && tuning.blockPoints == defaults.blockPoints &&
-         tuning.cacheValueTexts == defaults.cacheValueTexts;
+         tuning.reuseValueTexts == defaults.reuseValueTexts;
 }
 
 // A point or frame number from one byte: small numbers around 1, numbers around the end of the

@@ -1,4 +1,4 @@
-// Our stand-in for the class library's file classes: an unbuffered file over a POSIX descriptor.
+// An unbuffered file over a POSIX descriptor, with 64-bit positions.
 // Every failure raises CFileException with the system's description of the error.
 #pragma once
 

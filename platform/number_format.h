@@ -1,4 +1,4 @@
-// Number conversions of the writers, in place of the C runtime's sprintf.
+// Number conversions of the writers: printf-style fields written straight into a buffer.
 //
 // Each function writes what printf writes in the C locale for the named conversion, with two
 // differences that the output formats rely on:

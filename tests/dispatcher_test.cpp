@@ -20,8 +20,8 @@ using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::TempDir;
 using testwfm::FakeWaveform;
-using testwfm::WorkedExampleDatabase;
-using testwfm::WorkedExampleWaveform;
+using testwfm::ThreeByFourDatabase;
+using testwfm::FivePointWaveform;
 using testwfm::FatalErrorLine;
 
 namespace {
@@ -86,7 +86,7 @@ class Dispatcher : public testing::Test {
 };
 
 TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrLf) {
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/CSV")),
+  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/CSV")),
             "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
             "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\r\n"
             "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
@@ -94,7 +94,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
             "\"CH1\",,,       0.002,    3.141593\r\n"
             "\"Horizontial Offset\",      -0.002,s,\r\n"
             ",,,\r\n");
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/TXT")),
+  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/TXT")),
             "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\r\n"
             "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\r\n"
             "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\r\n"
@@ -110,7 +110,7 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
       "Trigger Point,2,\r\n"
       "Trigger Time,    2.5e-006,\r\n"
       "Sample Interval,      1e-005,\r\n";
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/CSV")),
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/CSV")),
             std::string("Total Rows,3,0,0,1,0\r\n"
                         "Top Row ,-0.250000,5,12,7,3\r\n"
                         "Row Increment,0.25,0,2,0,0\r\n") +
@@ -120,14 +120,14 @@ TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrL
                                    "Row Increment\t0.25\t0\t2\t0\t0\r\n") +
                        closing;
   for (std::size_t comma; (comma = tabbed.find(',')) != std::string::npos;) tabbed[comma] = '\t';
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/TXT")), tabbed);
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/TXT")), tabbed);
 }
 
 // The label and the units are texts from the input file and may hold a line break; in text mode
 // it reaches the file as CR LF like every other "\n" the writer writes, also where the writer
 // hands whole blocks of lines to the file in their final form.
 TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
-  FakeWaveform w = WorkedExampleWaveform();
+  FakeWaveform w = FivePointWaveform();
   w.label = "A\nB";
   w.horizontalUnits = "s\n";
   EXPECT_EQ(Converted(w, CodeOf("/CSV")),
@@ -141,13 +141,13 @@ TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
 }
 
 TEST_F(Dispatcher, MathFormatsGiveByteIdenticalFiles) {
-  const std::string vectorMcad = Converted(WorkedExampleWaveform(), CodeOf("/MCAD"));
+  const std::string vectorMcad = Converted(FivePointWaveform(), CodeOf("/MCAD"));
   EXPECT_EQ(vectorMcad, "      0.0125\r\n        -0.5\r\n        1.25\r\n#N/A\r\n    3.141593\r\n");
-  EXPECT_EQ(Converted(WorkedExampleWaveform(), CodeOf("/MLAB")), vectorMcad);
+  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/MLAB")), vectorMcad);
 
-  const std::string databaseMcad = Converted(WorkedExampleDatabase(), CodeOf("/MCAD"));
+  const std::string databaseMcad = Converted(ThreeByFourDatabase(), CodeOf("/MCAD"));
   EXPECT_EQ(databaseMcad, "0\t0\t1\t0\r\n5\t12\t7\t3\r\n0\t2\t0\t0\r\n");
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/MLAB")), databaseMcad);
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/MLAB")), databaseMcad);
 }
 
 TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
@@ -156,7 +156,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
   columns.settings.lastPoint = 3;
   columns.settings.orientation = 2;
   columns.settings.includeHeader = 0;
-  EXPECT_EQ(Converted(WorkedExampleDatabase(), CodeOf("/CSV"), columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/CSV"), columns), "2,0\r\n12,7\r\n0,1\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
   FakeWaveform frames;
   frames.SetFrames({{1}, {2}, {3}, {4}, {5}});
@@ -169,7 +169,7 @@ TEST_F(Dispatcher, HandsTheRequestFieldsToTheWriter) {
 
   // The output file as its own header file, told apart by identity.
   {
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     CStdioFile output;
     Create(output, outputPath);
     ConversionRequest request = PlainRequest();
@@ -216,7 +216,7 @@ TEST_F(Dispatcher, UnknownFormatCodeDeletesTheOutputWithoutAWriter) {
   for (std::int32_t format : {0, 5, -1}) {
     for (bool database : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
-      FakeWaveform w = database ? WorkedExampleDatabase() : WorkedExampleWaveform();
+      FakeWaveform w = database ? ThreeByFourDatabase() : FivePointWaveform();
       CStdioFile output;
       Create(output, outputPath);
       ConversionRequest request = PlainRequest();
@@ -238,7 +238,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
   for (std::int32_t format : {CodeOf("/CSV"), CodeOf("/TXT"), CodeOf("/MCAD"), CodeOf("/MLAB")}) {
     for (bool database : {false, true}) {
       SCOPED_TRACE(testing::Message() << "format " << format << (database ? ", database" : ", vector"));
-      auto waveform = [&] { return database ? WorkedExampleDatabase() : WorkedExampleWaveform(); };
+      auto waveform = [&] { return database ? ThreeByFourDatabase() : FivePointWaveform(); };
       int totalWrites;
       {
         FakeWaveform w = waveform();
@@ -276,7 +276,7 @@ TEST_F(Dispatcher, WriterFailureDeletesTheOutputAfterOneFileErrorLine) {
 TEST_F(Dispatcher, HeaderFileFailureDeletesTheOutputAndKeepsTheHeaderFile) {
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "database" : "vector");
-    FakeWaveform w = database ? WorkedExampleDatabase() : WorkedExampleWaveform();
+    FakeWaveform w = database ? ThreeByFourDatabase() : FivePointWaveform();
     CStdioFile output;
     FailingStdioFile header;
     Create(output, outputPath);

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "export/database_writers.h"
+#include "export/value_column.h"
 #include "export/waveform_writers.h"
 #include "platform/number_format.h"
 #include "platform/stdio_file.h"
+#include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/operations_source.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
@@ -74,7 +76,7 @@ ExportTuning Plain() {
   ExportTuning tuning;
   tuning.threads = 1;
   tuning.blockPoints = 1 << 30;
-  tuning.cacheValueTexts = false;
+  tuning.reuseValueTexts = false;
   return tuning;
 }
 
@@ -128,7 +130,7 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
       for (const ExportTuning& tuning : tunings) {
         EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, lastFrame), plain)
             << "threads " << tuning.threads << ", block " << tuning.blockPoints << ", cache "
-            << tuning.cacheValueTexts << ", points " << first << ".." << last;
+            << tuning.reuseValueTexts << ", points " << first << ".." << last;
       }
     }
   }
@@ -161,6 +163,61 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
       expected.append(buffer, end).append("\r\n");
     }
     EXPECT_EQ(text, expected) << "encoding " << encoding;
+  }
+}
+
+// The first block decides whether the run formats through the cache: scope-like data, of few
+// distinct values, does; data that does not repeat does not. Either way the text is that of
+// formatting every value, in a column's later blocks and in whole conversions.
+TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
+  TempDir dir;
+  std::mt19937_64 random(5);
+  struct Case {
+    const char* data;
+    std::uint64_t distinct;  // values are drawn from this many, 0 for any float
+    bool cached;
+  };
+  for (const Case& c : {Case{"scope-like", 300, true}, Case{"random", 0, false}}) {
+    SCOPED_TRACE(c.data);
+    WfmSpec spec;
+    spec.sampleFormat = wfmtest::kFloat32;
+    for (int i = 0; i < 50000; ++i) {
+      spec.raw.push_back(c.distinct != 0 ? static_cast<double>(random() % c.distinct) - 150.0
+                                         : RandomRaw(wfmtest::kFloat32, 1, random)[0]);
+    }
+    spec.raw[3] = std::nan("");
+    spec.scale = 1e-3;
+    const std::string input = dir / "float.wfm";
+    wfmtest::WriteWfm(input, spec);
+
+    testwfm::FakeWaveform source;
+    const WaveformRange range{0, 49999, 0, 0};
+    ExportTuning tuning;
+    tuning.threads = 2;
+    ValueColumn column(source, range, tuning, "\r\n");
+    ValueColumn formatting(source, range, Plain(), "\r\n");
+    for (std::int32_t first = 0; first < 50000; first += 10000) {
+      LineBlock block;
+      block.firstLine = block.firstPoint = first;
+      block.count = 10000;
+      for (std::int32_t j = 0; j < block.count; ++j) {
+        block.values.push_back(static_cast<float>(spec.raw[static_cast<std::size_t>(first + j)]) * spec.scale);
+      }
+      column.AppendAll(block.text, block, static_cast<unsigned>(first / 10000 % 2));
+      const std::string text(block.text.View());
+      block.text.Clear();
+      formatting.AppendAll(block.text, block, 0);
+      EXPECT_EQ(text, block.text.View()) << "block from " << first;
+    }
+    EXPECT_EQ(column.CachesValueTexts(), c.cached);
+    EXPECT_FALSE(formatting.CachesValueTexts());
+
+    ExportTuning fast;
+    fast.threads = 3;
+    fast.blockPoints = 4000;
+    for (Layout layout : {Layout::spreadsheet, Layout::math}) {
+      EXPECT_EQ(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir));
+    }
   }
 }
 

@@ -100,6 +100,15 @@ std::string ExpectedCommon(const std::string& file, int version, ByteOrder order
          ", \"byte_order\": " + (order == ByteOrder::big ? "\"big-endian\"" : "\"little-endian\"");
 }
 
+std::string ExpectedWaveform(const std::string& file, int version, ByteOrder order, const std::string& encoding,
+                             int recordLength, int frames, int triggerPoint, const std::string& horizontalOffset) {
+  return ExpectedCommon(file, version, order) + ", \"data\": \"waveform\", \"sample_encoding\": " + Quoted(encoding) +
+         ", \"record_length\": " + std::to_string(recordLength) + ", \"frames\": " + std::to_string(frames) +
+         ", \"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": " +
+         std::to_string(triggerPoint) + ", \"trigger_time\": 5e-07, \"horizontal_offset\": " + horizontalOffset +
+         ", \"label\": \"CH1\", \"vertical_scale\": 0.25, \"vertical_offset\": -1.5}\n";
+}
+
 TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
   TempDir dir;
   std::vector<std::string> inputs;
@@ -109,18 +118,10 @@ TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
       const std::string tag = std::to_string(version) + (order == ByteOrder::big ? "b" : "l");
       const std::string waveform = dir / ("wave" + tag + ".wfm");
       wfmtest::WriteWfm(waveform, Waveform(version, order));
-      expected += ExpectedCommon(waveform, version, order) +
-                  ", \"data\": \"waveform\", \"sample_encoding\": \"int16\", \"record_length\": 10, \"frames\": 1, "
-                  "\"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": 0, "
-                  "\"trigger_time\": 5e-07, \"horizontal_offset\": -5e-07, \"label\": \"CH1\", "
-                  "\"vertical_scale\": 0.25, \"vertical_offset\": -1.5}\n";
+      expected += ExpectedWaveform(waveform, version, order, "int16", 10, 1, 0, "-5e-07");
       const std::string frames = dir / ("frames" + tag + ".wfm");
       wfmtest::WriteWfm(frames, MultiFrame(version, order));
-      expected += ExpectedCommon(frames, version, order) +
-                  ", \"data\": \"waveform\", \"sample_encoding\": \"float32\", \"record_length\": 4, \"frames\": 5, "
-                  "\"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": 2, "
-                  "\"trigger_time\": 5e-07, \"horizontal_offset\": -2e-06, \"label\": \"CH1\", "
-                  "\"vertical_scale\": 0.25, \"vertical_offset\": -1.5}\n";
+      expected += ExpectedWaveform(frames, version, order, "float32", 4, 5, 2, "-2e-06");
       for (std::uint32_t storage : {4u, 5u}) {
         const std::string database = dir / ("db" + tag + std::to_string(storage) + ".wfm");
         wfmtest::WriteWfm(database, Database(version, order, storage));

@@ -1,6 +1,8 @@
 // The options as a user meets them: the built program in both forms, with every export setting, a
 // batch of files, the standard streams, help and version.
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -244,6 +246,8 @@ TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
       {{"-t", "csv", "-d", "out", "a/x.wfm", "b/x.wfm"}, "a/x.wfm and b/x.wfm would both be converted to out/x.csv"},
       {{"-t", "csv", "x.wfm", "./x.csv"}, "./x.csv would be overwritten by the output of x.wfm"},
       {{"-t", "csv", "a/../x.csv"}, "a/../x.csv would be converted onto itself"},
+      {{"-t", "mcad", "--header-file", "./a/x.wfm", "a/x.wfm"}, "a/x.wfm would be overwritten by the header values of a/x.wfm"},
+      {{"--header-file", "x.dat", "x.wfm", "/MLAB"}, "x.dat cannot hold both the output and the header values of x.wfm"},
   };
   for (const Case& c : cases) {
     RunResult run = RunIn(dir, c.arguments);
@@ -251,6 +255,29 @@ TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(run.err, "Morvane: Fatal Error - " + c.error + "; nothing was converted\n");
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b", "x.wfm"}));
+}
+
+// Runs side by side each have a temporary output; an interruption removes every one of them.
+TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
+  TempDir dir;
+  WfmSpec spec;
+  spec.sampleFormat = wfmtest::kInt8;
+  const std::vector<std::string> inputs = {"a.wfm", "b.wfm", "c.wfm", "d.wfm"};
+  for (const std::string& input : inputs) {
+    wfmtest::WriteLargeWfm(dir / input, spec, 20'000'000, [](std::uint32_t, std::uint32_t point) {
+      return static_cast<double>(point % 200) - 100;
+    });
+  }
+  RunOptions options;
+  options.workingDirectory = dir.Path();
+  options.sendSignalAfterMs = 300;
+  options.signal = SIGINT;
+  std::vector<std::string> arguments = {"-t", "csv", "-j", "4", "-d", "out"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  RunResult run = RunMorvane(arguments, options);
+  EXPECT_EQ(run.exitStatus, 128 + SIGINT);
+  ASSERT_TRUE(std::filesystem::is_directory(dir / "out"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) ADD_FAILURE() << "left: " << entry.path();
 }
 
 TEST(UsageErrors, NameTheOptionAndOpenNothing) {

@@ -1,24 +1,18 @@
 // A run never loses a file and survives any input: failed runs leave a previous output byte for
 // byte, interrupted runs clean up after themselves, the input is never overwritten, devices and
 // links are written where they point, and no cut or corrupted file crashes the program.
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -30,6 +24,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using testproc::Child;
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;
 using testproc::RunOptions;
@@ -56,9 +51,23 @@ std::string FailedLine(const std::string& output) {
   return "Morvane: Fatal Error - Conversion failed...could not create " + output + "\n";
 }
 
+RunOptions In(const TempDir& dir) {
+  RunOptions options;
+  options.workingDirectory = dir.Path();
+  return options;
+}
+
 RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, RunOptions options = {}) {
   options.workingDirectory = dir.Path();
   return RunMorvane(arguments, options);
+}
+
+// The standard output appended to `path`, as a shell's ">> path" gives it.
+RunOptions AppendingTo(const std::string& path) {
+  RunOptions options;
+  options.standardOutputFile = path;
+  options.appendToStandardOutputFile = true;
+  return options;
 }
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -117,35 +126,6 @@ void ExpectStillThePrevious(const std::string& path) {
   const std::string now = ReadFileBytes(path);
   EXPECT_TRUE(now == kPrevious) << path << " now holds " << now.size() << " bytes beginning "
                                 << now.substr(0, 200);
-}
-
-// Starts the program with its streams on /dev/null, or its standard output on `standardOutput`;
-// answers its process id.
-pid_t StartProgram(const TempDir& dir, const std::vector<std::string>& arguments, int standardOutput = -1) {
-  std::vector<std::string> argvStrings{MORVANE_BINARY};
-  argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    int devNull = ::open("/dev/null", O_RDWR);
-    ::dup2(devNull, 0);
-    ::dup2(standardOutput >= 0 ? standardOutput : devNull, 1);
-    ::dup2(devNull, 2);
-    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-int WaitFor(pid_t child) {
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,19 +265,18 @@ TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) 
   WriteLongRun(dir / "long.wfm", kind);
   WriteFileBytes(dir / "long.csv", kPrevious);
 
-  pid_t child = StartProgram(dir, {"long.wfm", "/CSV", "long.csv"});
-  ASSERT_GT(child, 0);
+  Child child({"long.wfm", "/CSV", "long.csv"}, In(dir));
   bool sawText = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!(sawText = TemporaryFileHasText(dir)) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ::kill(child, signalNumber);
-  int status = WaitFor(child);
+  ::kill(child.Id(), signalNumber);
+  const RunResult run = child.Finish();
 
   EXPECT_TRUE(sawText);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not ended by the signal; exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), signalNumber);
+  ASSERT_NE(run.endingSignal, 0) << "the run was not ended by the signal; exit status " << run.exitStatus;
+  EXPECT_EQ(run.endingSignal, signalNumber);
   ExpectStillThePrevious(dir / "long.csv");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"long.csv", "long.wfm"}));
 }
@@ -340,16 +319,15 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
     int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE), 0);
-    pid_t child = StartProgram(dir, {"big.wfm", "/CSV", "big.csv"});
-    ASSERT_GT(child, 0);
+    Child child({"big.wfm", "/CSV", "big.csv"}, In(dir));
     // The run creates nothing in the directory but its temporary file.
     char events[4096];
     const bool created = ::read(watch, events, sizeof events) > 0;
-    ::kill(child, SIGINT);
-    const int status = WaitFor(child);
+    ::kill(child.Id(), SIGINT);
+    const RunResult run = child.Finish();
     ::close(watch);
     ASSERT_TRUE(created);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;
     ExpectStillThePrevious(dir / "big.csv");
     for (const std::string& name : TemporaryFiles(dir)) {
       ++leftBehind;
@@ -450,11 +428,9 @@ TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   const std::string earlier = "earlier log line\n";
   WriteFileBytes(dir / "log.txt", earlier);
-  int fd = ::open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(fd, 0);
-  int status = WaitFor(StartProgram(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd));
-  ::close(fd);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "log.txt"));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.endingSignal, 0);
   // Following /dev/stdout to log.txt and replacing that file would lose the earlier line.
   EXPECT_EQ(ReadFileBytes(dir / "log.txt"), earlier + kThreePointsCsv);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "log.txt"}));
@@ -465,11 +441,9 @@ TEST(OutputSafety, StandardOutputOntoTheInputIsRefused) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   const std::string input = ReadFileBytes(dir / "in.wfm");
-  int fd = ::open((dir / "in.wfm").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(fd, 0);
-  int status = WaitFor(StartProgram(dir, {"in.wfm", "/CSV", "/dev/stdout"}, fd));
-  ::close(fd);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "in.wfm"));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.endingSignal, 0);
   EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm"}));
 }
@@ -562,56 +536,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Any cut or corrupted file: a clean success or a clean failure, never a crash or a stray file.
 
-// Runs the program's entry point in a forked child of this process, with the same isolation as the
-// built program (own working directory, file-size limit, streams and exit status, a crash seen as a
-// signal) but without loading a new executable: that start-up dominates runs over tiny files, and
-// these tests make thousands of them.
-RunResult RunCommandLineInChild(const TempDir& dir, const std::vector<std::string>& arguments, long fileSizeLimit) {
-  int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
-    if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-    struct rlimit limit {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::vector<std::string> argvStrings{"morvane"};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::_exit(RunCommandLine(static_cast<int>(argvStrings.size()), argv.data()));
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  RunResult result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  for (int open = 2; open > 0;) {
-    if (::poll(fds, 2, -1) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[4096];
-      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 // A run over a file that lacks part of its curve says so before its success line.
 bool IsTruncationWarning(const std::string& text) {
   static const std::regex kWarning("Morvane: Warning - in\\.wfm is truncated: [1-9][0-9]* of [1-9][0-9]* (points|cells) are missing\n");
@@ -624,7 +548,12 @@ void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, con
                         bool* warned = nullptr) {
   SCOPED_TRACE(what + " " + formatSwitch);
   // A corrupted length can describe billions of points; the limit turns that into a write failure.
-  RunResult run = RunCommandLineInChild(dir, {"in.wfm", formatSwitch, "out.dat"}, 64 * 1024);
+  RunOptions options = In(dir);
+  options.fileSizeLimitBytes = 64 * 1024;
+  // Thousands of runs over tiny files: the program's entry point in a copy of this process, since
+  // starting the executable would dominate them.
+  options.entryPoint = RunCommandLine;
+  RunResult run = RunMorvane({"in.wfm", formatSwitch, "out.dat"}, options);
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
   if (warned != nullptr) *warned = run.exitStatus == 0 && !run.err.empty();
   if (run.exitStatus == 0) {

@@ -1,7 +1,6 @@
 // Progress: the text a user sees, the meter on a pseudo-terminal and on a file, and the writers'
 // hook that feeds it.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/process_helpers.h"
 
+using testproc::PseudoTerminal;
 using testproc::ReadFileBytes;
 using testproc::TempDir;
 using testwfm::FakeWaveform;
@@ -38,6 +38,8 @@ TEST(ProgressText, ShowsPercentRateAndTimeLeftWithinTheWidth) {
   };
   const std::vector<Case> cases = {
       {"scope.wfm", 0.0, 0, 0.0, 80, "scope.wfm   0%"},
+      {"scope.wfm", 0.001, 1, 0.1, 80, "scope.wfm   0%"},
+      {"scope.wfm", 0.0, 0, 0.3, 80, "scope.wfm   0%  0 points/s"},
       {"scope.wfm", 0.25, 2'500'000, 0.5, 80, "scope.wfm  25%  5.0M points/s  2s left"},
       {"scope.wfm", 0.999, 123'456'789, 10.0, 80, "scope.wfm  99%  12M points/s  1s left"},
       {"big.wfm", 0.01, 1000, 1.0, 80, "big.wfm   1%  1.0k points/s  1m39s left"},
@@ -71,50 +73,21 @@ class RedirectedErrorStream {
   int saved_;
 };
 
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    winsize size{};
-    size.ws_col = 60;
-    size.ws_row = 24;
-    ioctl(slave_, TIOCSWINSZ, &size);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  ~PseudoTerminal() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool IsOpen() const { return slave_ >= 0; }
-  int Slave() const { return slave_; }
-  // Everything the terminal received so far.
-  std::string Received() {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
 constexpr ProgressMeter::Timing kEveryNotice{std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
 
+// Notices far enough apart (the meter looks at the clock less often when they come fast).
 void ConvertHalfThenAll(ProgressMode mode, const std::string& name) {
   ProgressMeter meter(mode, name, kEveryNotice);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   NotifyProgress(0.5, 50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   NotifyProgress(1.0, 100);
 }
 
 TEST(ProgressMeter, ShownOnATerminalAndErasedAtTheEnd) {
   PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.IsOpen());
   {
-    RedirectedErrorStream redirect(terminal.Slave());
+    RedirectedErrorStream redirect(terminal.TerminalSide());
     ConvertHalfThenAll(ProgressMode::automatic, "scope.wfm");
   }
   const std::string received = terminal.Received();
@@ -148,9 +121,8 @@ TEST(ProgressMeter, AbsentWhenTheErrorStreamIsAFileUnlessForcedAndNeverWhenOff) 
     EXPECT_EQ(ReadFileBytes(path).find("scope.wfm  50%") != std::string::npos, shown) << ReadFileBytes(path);
   }
   PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.IsOpen());
   {
-    RedirectedErrorStream redirect(terminal.Slave());
+    RedirectedErrorStream redirect(terminal.TerminalSide());
     ConvertHalfThenAll(ProgressMode::off, "scope.wfm");
   }
   EXPECT_EQ(terminal.Received(), "");
@@ -158,9 +130,8 @@ TEST(ProgressMeter, AbsentWhenTheErrorStreamIsAFileUnlessForcedAndNeverWhenOff) 
 
 TEST(ProgressMeter, AShortConversionShowsNothing) {
   PseudoTerminal terminal;
-  ASSERT_TRUE(terminal.IsOpen());
   {
-    RedirectedErrorStream redirect(terminal.Slave());
+    RedirectedErrorStream redirect(terminal.TerminalSide());
     ProgressMeter meter(ProgressMode::automatic, "scope.wfm");
     NotifyProgress(1.0, 100);
   }
@@ -189,47 +160,48 @@ void ExpectRisingToTheEnd(const std::vector<std::pair<double, std::int64_t>>& no
   EXPECT_EQ(notices.back().second, total);
 }
 
-TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
+// What the writers report while they convert `source` in `format` with these settings, formatting
+// in small blocks on several threads.
+std::vector<std::pair<double, std::int64_t>> ProgressOf(FakeWaveform& source, std::int32_t format,
+                                                        const ExportSettings& settings) {
   TempDir dir;
-  FakeWaveform waveform;
-  waveform.SetFrames({std::vector<double>(10, 1.0), std::vector<double>(10, 2.0), std::vector<double>(10, 3.0)});
-  FakeWaveform database = testwfm::WorkedExampleDatabase();
+  CStdioFile output;
+  EXPECT_TRUE(output.Open((dir / "out").c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
+  ConversionRequest request;
+  request.format = format;
+  request.outputFile = &output;
+  request.source = &source;
+  request.settings = settings;
   ExportTuning tuning;
   tuning.threads = 3;
   tuning.blockPoints = 4;
+  RecordingListener listener;
+  EXPECT_EQ(ConvertWaveform(request, tuning), 0);
+  output.Close();
+  // Another thread's conversion reports to its own listener, not to this one.
+  const std::size_t heard = listener.notices.size();
+  std::thread([] { NotifyProgress(0.5, 1); }).join();
+  EXPECT_EQ(listener.notices.size(), heard);
+  return listener.notices;
+}
+
+TEST(ProgressHook, EveryWriterReportsItsProgressOnTheWritingThread) {
+  FakeWaveform waveform;
+  waveform.SetFrames({std::vector<double>(10, 1.0), std::vector<double>(10, 2.0), std::vector<double>(10, 3.0)});
+  FakeWaveform database = testwfm::ThreeByFourDatabase();
   for (std::int32_t format : {1, 4}) {  // a spreadsheet and a math-package layout
+    SCOPED_TRACE("format " + std::to_string(format));
+    ExpectRisingToTheEnd(ProgressOf(waveform, format,
+                                    {.firstPoint = 1, .lastPoint = 10, .orientation = 1, .includeHeader = 1,
+                                     .firstFrame = 1, .lastFrame = 3}),
+                         30);
     for (std::int32_t orientation : {1, 3}) {
-      CStdioFile output;
-      ASSERT_TRUE(output.Open((dir / "out").c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
-      ConversionRequest request;
-      request.format = format;
-      request.outputFile = &output;
-      request.source = &database;
-      request.settings = {.firstPoint = 1, .lastPoint = 4, .orientation = orientation, .includeHeader = 1,
-                          .firstFrame = 1, .lastFrame = 1};
-      RecordingListener listener;
-      ASSERT_EQ(ConvertWaveform(request, tuning), 0);
-      output.Close();
-      SCOPED_TRACE("database, format " + std::to_string(format) + ", orientation " + std::to_string(orientation));
-      ExpectRisingToTheEnd(listener.notices, 12);
+      SCOPED_TRACE("database, orientation " + std::to_string(orientation));
+      ExpectRisingToTheEnd(ProgressOf(database, format,
+                                      {.firstPoint = 1, .lastPoint = 4, .orientation = orientation,
+                                       .includeHeader = 1, .firstFrame = 1, .lastFrame = 1}),
+                           12);
     }
-    CStdioFile output;
-    ASSERT_TRUE(output.Open((dir / "out").c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
-    ConversionRequest request;
-    request.format = format;
-    request.outputFile = &output;
-    request.source = &waveform;
-    request.settings = {.firstPoint = 1, .lastPoint = 10, .orientation = 1, .includeHeader = 1,
-                        .firstFrame = 1, .lastFrame = 3};
-    RecordingListener listener;
-    ASSERT_EQ(ConvertWaveform(request, tuning), 0);
-    output.Close();
-    SCOPED_TRACE("waveform, format " + std::to_string(format));
-    ExpectRisingToTheEnd(listener.notices, 30);
-    // Another thread's conversion reports to its own listener, not to this one.
-    const std::size_t heard = listener.notices.size();
-    std::thread([] { NotifyProgress(0.5, 1); }).join();
-    EXPECT_EQ(listener.notices.size(), heard);
   }
 }
 

@@ -17,8 +17,8 @@
 #include "tests/support/fake_waveform_helpers.h"
 
 using testwfm::FakeWaveform;
-using testwfm::WorkedExampleDatabase;
-using testwfm::WorkedExampleWaveform;
+using testwfm::ThreeByFourDatabase;
+using testwfm::FivePointWaveform;
 using testwfm::FatalErrorLine;
 using testwfm::MemoryFile;
 using testwfm::WriteJournal;
@@ -103,7 +103,7 @@ const char kExampleTxt[] =
 TEST(SpreadsheetWaveformWriter, WritesTheExampleTableForBothSeparators) {
   for (const auto& [separator, expected] : {std::pair{",", kExampleCsv}, std::pair{"\t", kExampleTxt}}) {
     SCOPED_TRACE(separator);
-    FakeWaveform w = WorkedExampleWaveform();
+    FakeWaveform w = FivePointWaveform();
     MemoryFile out;
     EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 5, separator, 1, 1, 1));
     EXPECT_EQ(out.Text(), expected);
@@ -137,7 +137,7 @@ TEST(SpreadsheetWaveformWriter, HeaderOffWritesTheValueColumnAlone) {
             "           3\n         3.1\n         3.2\n");
 
   // Fewer than seven values: empty lines make up the seven.
-  FakeWaveform example = WorkedExampleWaveform();
+  FakeWaveform example = FivePointWaveform();
   MemoryFile few;
   EXPECT_TRUE(WriteSpreadsheetWaveform(few, example, 1, 5, ",", 0, 1, 1));
   EXPECT_EQ(few.Text(), "      0.0125\n        -0.5\n        1.25\n#N/A\n    3.141593\n\n\n");
@@ -305,7 +305,7 @@ TEST(WaveformWritersClipping, FrameRange) {
 const char kExampleValues[] = "      0.0125\n        -0.5\n        1.25\n#N/A\n    3.141593\n";
 
 TEST(MathWaveformWriter, WritesTheExampleColumnAndItsHeaderFile) {
-  FakeWaveform w = WorkedExampleWaveform();
+  FakeWaveform w = FivePointWaveform();
   MemoryFile out("output"), header("header");
   EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
   EXPECT_EQ(out.Text(), kExampleValues);
@@ -313,7 +313,7 @@ TEST(MathWaveformWriter, WritesTheExampleColumnAndItsHeaderFile) {
 }
 
 TEST(MathWaveformWriter, HeaderValuesOnlyWithAHeaderFileAndTheHeaderOn) {
-  FakeWaveform w = WorkedExampleWaveform();
+  FakeWaveform w = FivePointWaveform();
   MemoryFile out, header("header");
   EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 0, &header, 1, 1));
   EXPECT_EQ(out.Text(), kExampleValues);
@@ -412,7 +412,7 @@ TEST(SpreadsheetDatabaseWriter, WritesTheExampleGridInEveryOrientation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     MemoryFile csv;
     EXPECT_TRUE(WriteSpreadsheetDatabase(csv, w, 1, 4, ",", c.orientation, 1));
     EXPECT_EQ(csv.Text(), c.expected);
@@ -450,7 +450,7 @@ TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
 }
 
 TEST(SpreadsheetDatabaseWriter, HeaderOffWritesCountsFromTheFirstColumnAndNineLinesAtLeast) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out;
   EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 0));
   EXPECT_EQ(out.Text(), "0,0,1,0\n5,12,7,3\n0,2,0,0\n\n\n\n\n\n\n");
@@ -462,7 +462,7 @@ TEST(SpreadsheetDatabaseWriter, HeaderOffWritesCountsFromTheFirstColumnAndNineLi
 }
 
 TEST(SpreadsheetDatabaseWriter, TriggerPointCellCountsFromTheFirstExportedColumn) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out;
   EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 3, 0, ",", 1, 1));
   EXPECT_EQ(out.Text(),
@@ -524,7 +524,7 @@ TEST(SpreadsheetDatabaseWriter, GridsWithoutDataLinesOrWithoutCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     if (c.noRows) {
       w.cells.clear();
       w.verticalSize = 0;
@@ -538,7 +538,7 @@ TEST(SpreadsheetDatabaseWriter, GridsWithoutDataLinesOrWithoutCells) {
 TEST(SpreadsheetDatabaseWriter, OrientationOutsideOneToFourWritesOnlyTheClosingLines) {
   for (int orientation : {0, 5, -1}) {
     SCOPED_TRACE(orientation);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     MemoryFile out;
     EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 1, 4, ",", orientation, 1));
     EXPECT_EQ(out.Text(),
@@ -580,7 +580,7 @@ TEST(DatabaseWritersClipping, ColumnRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "columns " << c.firstPoint << " to " << c.lastPoint);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     MemoryFile sheet;
     EXPECT_TRUE(WriteSpreadsheetDatabase(sheet, w, c.firstPoint, c.lastPoint, ",", 1, 0));
     EXPECT_EQ(sheet.Text(), PaddedTo(c.spreadsheetRows, 9));
@@ -610,7 +610,7 @@ TEST(DatabaseWriters, CountsAreFullSigned64BitNumbers) {
 const char kExampleMatrix[] = "0\t0\t1\t0\n5\t12\t7\t3\n0\t2\t0\t0\n";
 
 TEST(MathDatabaseWriter, WritesTheExampleInAllThreeHeaderArrangements) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
 
   MemoryFile bare;
   EXPECT_TRUE(WriteMathDatabase(bare, w, 1, 4, 1, "\t", 1, nullptr));
@@ -633,7 +633,7 @@ TEST(MathDatabaseWriter, WritesTheExampleInAllThreeHeaderArrangements) {
 }
 
 TEST(MathDatabaseWriter, SeparateHeaderFileGetsItsValuesBeforeTheMatchingLines) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   WriteJournal journal;
   MemoryFile out("output", &journal), header("header", &journal);
   EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
@@ -646,7 +646,7 @@ TEST(MathDatabaseWriter, SeparateHeaderFileGetsItsValuesBeforeTheMatchingLines) 
 }
 
 TEST(MathDatabaseWriter, HeaderOffWritesNoValueAnywhere) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out, header("header");
   EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 0, &header));
   EXPECT_EQ(out.Text(), kExampleMatrix);
@@ -673,7 +673,7 @@ TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     MemoryFile out;
     EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, c.orientation, "\t", 1, nullptr));
     EXPECT_EQ(out.Text(), c.bare);
@@ -685,7 +685,7 @@ TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
     EXPECT_EQ(header.Text(), "4\n      1e-005\n3\n        0.25\n2\n    2.5e-006\n");
   }
 
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   MemoryFile self;
   EXPECT_TRUE(WriteMathDatabase(self, w, 1, 4, 3, "\t", 1, &self));
   EXPECT_EQ(self.Text(),
@@ -727,7 +727,7 @@ TEST(MathDatabaseWriter, HeaderValuesInTheOutputWithSixSevenAndNoDataLines) {
             "\t6\n");
 
   // No data line at all: the six values on one line without a line end.
-  FakeWaveform none = WorkedExampleDatabase();
+  FakeWaveform none = ThreeByFourDatabase();
   MemoryFile outNone;
   EXPECT_TRUE(WriteMathDatabase(outNone, none, 1, 4, 9, "\t", 1, &outNone));
   EXPECT_EQ(outNone.Text(), "4\t      1e-005\t3\t        0.25\t2\t    2.5e-006\t");
@@ -746,19 +746,19 @@ TEST(MathDatabaseWriter, SeparateHeaderFileHoldsExactlySixLines) {
   eight.triggerPoint = 2;
   eight.triggerTime = 0.0000025;
   eight.verticalInterval = 0.25;
-  FakeWaveform noRows = WorkedExampleDatabase();
+  FakeWaveform noRows = ThreeByFourDatabase();
   noRows.cells.clear();
   noRows.verticalSize = 0;
   const Case cases[] = {
       {"more than six lines", eight, 1, 1, "0\n1\n2\n3\n4\n5\n6\n7\n",
        "1\n      1e-005\n8\n        0.25\n2\n    2.5e-006\n"},
       {"no rows", noRows, 1, 2, "", "4\n      1e-005\n0\n        0.25\n2\n    2.5e-006\n"},
-      {"orientation outside 1 to 4", WorkedExampleDatabase(), 1, 6, "",
+      {"orientation outside 1 to 4", ThreeByFourDatabase(), 1, 6, "",
        "4\n      1e-005\n3\n        0.25\n2\n    2.5e-006\n"},
       // The trigger's column counted from the first exported one.
-      {"from the trigger column", WorkedExampleDatabase(), 3, 1, "1\t0\n7\t3\n0\t0\n",
+      {"from the trigger column", ThreeByFourDatabase(), 3, 1, "1\t0\n7\t3\n0\t0\n",
        "2\n      1e-005\n3\n        0.25\n0\n    2.5e-006\n"},
-      {"first column beyond the record", WorkedExampleDatabase(), 6, 1, "",
+      {"first column beyond the record", ThreeByFourDatabase(), 6, 1, "",
        "-1\n      1e-005\n3\n        0.25\n-3\n    2.5e-006\n"},
   };
   for (const Case& c : cases) {
@@ -776,7 +776,7 @@ TEST(MathDatabaseWriter, FirstColumnBeyondTheRecordLeavesOnlyTheHeaderValues) {
   // the six values on one line.
   for (int orientation : {1, 2, 3, 4}) {
     SCOPED_TRACE(orientation);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     MemoryFile self;
     EXPECT_TRUE(WriteMathDatabase(self, w, 6, 0, orientation, "\t", 1, &self));
     EXPECT_EQ(self.Text(), "-1\t      1e-005\t3\t        0.25\t-3\t    2.5e-006\t");
@@ -805,7 +805,7 @@ std::vector<FailureScenario> FailureScenarios() {
        [](CFile& out, MemoryFile*, WaveformSource& w) {
          return WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 1, 5, ExportTuning{3, 2, true});
        }},
-      {"math waveform with header file", WorkedExampleWaveform, true,
+      {"math waveform with header file", FivePointWaveform, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathWaveform(out, w, 1, 5, "\t", 1, header, 1, 1);
        }},
@@ -817,15 +817,15 @@ std::vector<FailureScenario> FailureScenarios() {
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 5, ExportTuning{4, 1, false});
        }},
-      {"spreadsheet database", WorkedExampleDatabase, false,
+      {"spreadsheet database", ThreeByFourDatabase, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
-      {"spreadsheet database, column lines", WorkedExampleDatabase, false,
+      {"spreadsheet database, column lines", ThreeByFourDatabase, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
-      {"math database with header file", WorkedExampleDatabase, true,
+      {"math database with header file", ThreeByFourDatabase, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, header);
        }},
-      {"math database, header in the output", WorkedExampleDatabase, false,
+      {"math database, header in the output", ThreeByFourDatabase, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &out); }},
   };
 }
@@ -863,7 +863,7 @@ TEST(WriterFileErrors, EveryWriteThatFailsIsReportedOnceAndEndsTheWriter) {
 }
 
 TEST(WriterFileErrors, MathWaveformHeaderFailureLeavesTheOutputEmpty) {
-  FakeWaveform w = WorkedExampleWaveform();
+  FakeWaveform w = FivePointWaveform();
   MemoryFile out, header("header");
   header.FailFromWrite(3);
   testing::internal::CaptureStderr();
@@ -874,7 +874,7 @@ TEST(WriterFileErrors, MathWaveformHeaderFailureLeavesTheOutputEmpty) {
 }
 
 TEST(WriterFileErrors, MathDatabaseHeaderFailureKeepsWhatWasWritten) {
-  FakeWaveform w = WorkedExampleDatabase();
+  FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out, header("header");
   header.FailFromWrite(5);
   testing::internal::CaptureStderr();
@@ -892,7 +892,7 @@ TEST(WriterFileErrors, ReportCarriesTheDescriptionCutTo127CharactersOrNone) {
        "Morvane: Fatal Error - " + longText.substr(0, 127) + "\n"},
   };
   for (const auto& [error, line] : cases) {
-    FakeWaveform w = WorkedExampleWaveform();
+    FakeWaveform w = FivePointWaveform();
     MemoryFile out;
     out.FailFromWrite(2, error);
     testing::internal::CaptureStderr();
@@ -910,7 +910,7 @@ TEST(WriterFileErrors, DatabaseWritersReportAFailingCellRead) {
   };
   for (const auto& [name, write] : writers) {
     SCOPED_TRACE(name);
-    FakeWaveform w = WorkedExampleDatabase();
+    FakeWaveform w = ThreeByFourDatabase();
     w.failingCell = {{2, 1}};
     MemoryFile out;
     testing::internal::CaptureStderr();

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::cout << file.Path() << ": version " << info.fileVersion << ", "
               << (info.isDatabase ? "database" : "waveform") << " \"" << info.label << "\", "
               << info.recordLength << (info.isDatabase ? " columns" : " points") << ", " << info.frameCount
-              << " frames\n";
+              << (info.frameCount == 1 ? " frame\n" : " frames\n");
     if (info.isDatabase) {
       PrintBusiestCell(file);
     } else {

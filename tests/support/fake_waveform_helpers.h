@@ -127,10 +127,9 @@ class MemoryFile : public CFile {
 // The line a writer prints for a file error with this errno.
 std::string FatalErrorLine(int osError);
 
-// The worked examples of the layouts: five points 1 ms apart, the trigger at the third (the times
-// run from -2 ms to +2 ms), and a database of 4 columns by 3 rows.
-// Five points 1 ms apart, the trigger at the third: the times run from -2 ms to +2 ms.
-inline FakeWaveform WorkedExampleWaveform() {
+// Five points 1 ms apart, one of them not a number, the trigger at the third: the times run from
+// -2 ms to +2 ms.
+inline FakeWaveform FivePointWaveform() {
   FakeWaveform w;
   w.SetFrames({{0.0125, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 3.14159265}});
   w.sampleInterval = 0.001;
@@ -141,8 +140,8 @@ inline FakeWaveform WorkedExampleWaveform() {
   return w;
 }
 
-// 4 columns by 3 rows, 10 us and 0.25 V apart, the trigger at column 2, row 0 at -0.25.
-inline FakeWaveform WorkedExampleDatabase() {
+// 3 rows by 4 columns, 10 us and 0.25 V apart, the trigger at column 2, row 0 at -0.25.
+inline FakeWaveform ThreeByFourDatabase() {
   FakeWaveform w;
   w.SetCells({{0, 0, 1, 0}, {5, 12, 7, 3}, {0, 2, 0, 0}});
   w.sampleInterval = 0.00001;

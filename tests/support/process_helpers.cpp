@@ -12,76 +12,127 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 namespace testproc {
 
-namespace {
-
-// A pseudo-terminal in place of a pipe: [0] the side the test reads, [1] the child's terminal.
-void OpenTerminal(int ends[2]) {
-  ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
-  if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) throw std::runtime_error("no pty");
-  ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
-  if (ends[1] < 0) throw std::runtime_error("no pty");
+PseudoTerminal::PseudoTerminal() {
+  reader_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (reader_ < 0 || grantpt(reader_) != 0 || unlockpt(reader_) != 0) throw std::runtime_error("no pty");
+  terminal_ = open(ptsname(reader_), O_RDWR | O_NOCTTY);
+  if (terminal_ < 0) throw std::runtime_error("no pty");
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 24;
-  ioctl(ends[1], TIOCSWINSZ, &size);
+  ioctl(terminal_, TIOCSWINSZ, &size);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  CloseTerminalSide();
+  if (reader_ >= 0) close(reader_);
+}
+
+void PseudoTerminal::CloseTerminalSide() {
+  if (terminal_ >= 0) close(terminal_);
+  terminal_ = -1;
+}
+
+std::string PseudoTerminal::Received() {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{reader_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) break;
+    ssize_t got = read(reader_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+namespace {
+
+// In the child: its streams, directory and limit, then the program. Never returns.
+[[noreturn]] void BecomeTheProgram(std::vector<std::string> argvStrings, const RunOptions& options, int out, int err) {
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  int devNull = open("/dev/null", O_RDONLY);
+  if (devNull >= 0) dup2(devNull, 0);
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+  if (!options.standardOutputFile.empty()) {
+    const int mode = options.appendToStandardOutputFile ? O_APPEND : O_TRUNC;
+    int file = open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | mode, 0644);
+    if (file < 0 || dup2(file, 1) < 0) _exit(126);
+    close(file);
+  }
+  if (options.fileSizeLimitBytes >= 0) {
+    struct rlimit limit {static_cast<rlim_t>(options.fileSizeLimitBytes), static_cast<rlim_t>(options.fileSizeLimitBytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (options.entryPoint != nullptr) _exit(options.entryPoint(static_cast<int>(argvStrings.size()), argv.data()));
+  execv(argv[0], argv.data());
+  _exit(127);
 }
 
 }  // namespace
 
-RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
+Child::Child(const std::vector<std::string>& arguments, const RunOptions& options) : options_(options) {
   int outPipe[2], errPipe[2];
+  std::optional<PseudoTerminal> terminal;
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
   if (options.errorOnTerminal) {
-    OpenTerminal(errPipe);
+    terminal.emplace();
+    errPipe[0] = dup(terminal->ReadingSide());
+    errPipe[1] = dup(terminal->TerminalSide());
+    terminal->CloseTerminalSide();
   } else if (pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<std::string> argvStrings{MORVANE_BINARY};
+  std::vector<std::string> argvStrings{options.entryPoint != nullptr ? "morvane" : MORVANE_BINARY};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
+  // What this process has buffered must not be written a second time by the copy.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, 0);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    if (!options.standardOutputFile.empty()) {
-      int file = open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (file < 0 || dup2(file, 1) < 0) _exit(126);
-      close(file);
-    }
-    if (options.fileSizeLimitBytes >= 0) {
-      struct rlimit limit {static_cast<rlim_t>(options.fileSizeLimitBytes), static_cast<rlim_t>(options.fileSizeLimitBytes)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
+    BecomeTheProgram(std::move(argvStrings), options, outPipe[1], errPipe[1]);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  out_ = outPipe[0];
+  err_ = errPipe[0];
+}
 
+Child::~Child() {
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+RunResult Child::Finish() {
   RunResult result;
   auto start = std::chrono::steady_clock::now();
-  bool signalled = options.sendSignalAfterMs < 0;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  bool signalled = options_.sendSignalAfterMs < 0;
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  out_ = err_ = -1;
   int open = 2;
   while (open > 0) {
     int timeout = 100;
@@ -100,16 +151,22 @@ RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions
     }
     if (!signalled) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      if (elapsed.count() >= options.sendSignalAfterMs) {
-        kill(child, options.signal);
+      if (elapsed.count() >= options_.sendSignalAfterMs) {
+        kill(pid_, options_.signal);
         signalled = true;
       }
     }
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  result.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.endingSignal;
   return result;
+}
+
+RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
+  return Child(arguments, options).Finish();
 }
 
 TempDir::TempDir() {

@@ -1,5 +1,8 @@
-// Runs the built program as a user would and captures what it prints.
+// Runs the built program as a user would, or the program's entry point in a forked copy of the
+// test, and captures what it prints.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -8,9 +11,13 @@ namespace testproc {
 
 struct RunResult {
   int exitStatus = -1;   // the exit code, or 128 + signal number when a signal ended it
+  int endingSignal = 0;  // the signal that ended the child, 0 when it exited
   std::string out;       // everything on the standard output
   std::string err;       // everything on the standard error stream
 };
+
+// The program as a function: RunCommandLine's shape.
+using EntryPoint = int (*)(int argc, const char* const* argv);
 
 struct RunOptions {
   std::string workingDirectory;       // empty: the test's own
@@ -19,11 +26,36 @@ struct RunOptions {
   int signal = 0;
   std::string standardOutputFile;     // empty: captured; else the child's standard output is this
                                       // file, created or emptied, as a shell's "> file" makes it
+  bool appendToStandardOutputFile = false;  // as ">> file": created if missing, written at its end
   bool errorOnTerminal = false;       // the child's error stream is a pseudo-terminal (80 columns);
                                       // `err` is what the terminal received
+  // Null: the child executes MORVANE_BINARY. Else it calls this entry point of the test program
+  // and exits with its answer: the same isolation (working directory, limit, streams, a crash seen
+  // as a signal) without the start-up of a new executable, for tests that make thousands of runs.
+  EntryPoint entryPoint = nullptr;
 };
 
-// Runs MORVANE_BINARY with the arguments (argv[0] is added).
+// A child started with the arguments (argv[0] is added); its standard input is /dev/null. A child
+// not finished when the object goes is killed.
+class Child {
+ public:
+  Child(const std::vector<std::string>& arguments, const RunOptions& options = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t Id() const { return pid_; }
+  // Reads both streams to their end, sending the signal of the options when it is due, then waits
+  // for the child.
+  RunResult Finish();
+
+ private:
+  RunOptions options_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
+
+// Starts the child and finishes it.
 RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 // A fresh empty directory under the system's temporary directory, removed with all it holds when the
@@ -41,6 +73,25 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A pseudo-terminal of 80 columns: the test reads what a program writes to the terminal side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();  // throws std::runtime_error when the system has none to give
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  int TerminalSide() const { return terminal_; }
+  int ReadingSide() const { return reader_; }
+  // Closes the terminal side here, so that reading ends once the program's copies close too.
+  void CloseTerminalSide();
+  // Everything received so far, without waiting for more.
+  std::string Received();
+
+ private:
+  int reader_ = -1;
+  int terminal_ = -1;
 };
 
 std::string ReadFileBytes(const std::string& path);

@@ -1,11 +1,11 @@
-// straightforward_port IN.wfm /CSV|/TXT|/MCAD|/MLAB OUT
+// baseline_converter IN.wfm /CSV|/TXT|/MCAD|/MLAB OUT
 //
-// The benchmarks' baseline: the command-line conversion written the plain way, as the original
-// design did it. One fseek and one fread per sample and per database cell, one snprintf into a
-// 256-byte buffer and one fwrite per piece, through a binary stdio stream that gets "\r\n" line
-// ends written out. Its output must equal morvane's byte for byte on the benchmark files, so that
-// timing the two compares the same work. It shares no code with morvane on purpose; it does not
-// guard against hostile headers and is not meant for anything but well-formed files.
+// The benchmarks' baseline: the command-line conversion written the obvious way. One fseek and
+// one fread per sample and per database cell, one snprintf into a 256-byte buffer and one fwrite
+// per piece, through a binary stdio stream that gets "\r\n" line ends written out. Its output
+// must equal morvane's byte for byte on the benchmark files, so that timing the two compares the
+// same work. It shares no code with morvane on purpose; it does not guard against hostile headers
+// and is not meant for anything but well-formed files.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -422,14 +422,14 @@ bool WriteMathDatabase(Output& out, Waveform& w) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: straightforward_port IN.wfm /CSV|/TXT|/MCAD|/MLAB OUT\n");
+    std::fprintf(stderr, "usage: baseline_converter IN.wfm /CSV|/TXT|/MCAD|/MLAB OUT\n");
     return 2;
   }
   const char* format = argv[2];
   const bool spreadsheet = std::strcmp(format, "/CSV") == 0 || std::strcmp(format, "/TXT") == 0;
   const bool math = std::strcmp(format, "/MCAD") == 0 || std::strcmp(format, "/MLAB") == 0;
   if (!spreadsheet && !math) {
-    std::fprintf(stderr, "straightforward_port: unknown format %s\n", format);
+    std::fprintf(stderr, "baseline_converter: unknown format %s\n", format);
     return 2;
   }
   const char* sep = std::strcmp(format, "/CSV") == 0 ? "," : "\t";
@@ -441,13 +441,13 @@ int main(int argc, char** argv) {
   }
   Header header;
   if (!ReadHeader(input, header)) {
-    std::fprintf(stderr, "straightforward_port: %s is not a waveform file\n", argv[1]);
+    std::fprintf(stderr, "baseline_converter: %s is not a waveform file\n", argv[1]);
     std::fclose(input);
     return 1;
   }
   Waveform waveform(input, header);
   if (!waveform.IsDatabase() && !waveform.IsVector()) {
-    std::fprintf(stderr, "straightforward_port: %s holds neither a waveform nor a database\n", argv[1]);
+    std::fprintf(stderr, "baseline_converter: %s holds neither a waveform nor a database\n", argv[1]);
     std::fclose(input);
     return 1;
   }
@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
   std::fclose(input);
   if (std::fclose(output) != 0) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "straightforward_port: cannot write %s\n", argv[3]);
+    std::fprintf(stderr, "baseline_converter: cannot write %s\n", argv[3]);
     std::remove(argv[3]);
     return 1;
   }
