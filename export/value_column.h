@@ -76,9 +76,11 @@ class ValueColumn {
  private:
   static constexpr int kWidth = 12;
   static constexpr int kPrecision = 7;
-  // The cache pays where at least half of the first block's values are repeats: the lookups and the
-  // memory cost about as much as formatting, and scope data mostly repeats far more.
-  static bool CachePays(const ValueTextCache& trial) { return 2 * trial.Hits() >= trial.Lookups() && trial.Hits() > 0; }
+  // The cache pays where at least seven eighths of the first block's values are repeats: a lookup
+  // that misses, in a table too large for the nearest caches, costs about as much as a few hits save.
+  static bool CachePays(const ValueTextCache& trial) {
+    return trial.Hits() > 0 && 8 * trial.Hits() >= 7 * trial.Lookups();
+  }
 
   // The first block formats through its worker's cache and decides for the run; the blocks formatted
   // before the decision format directly.

@@ -174,16 +174,16 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
   std::mt19937_64 random(5);
   struct Case {
     const char* data;
-    std::uint64_t distinct;  // values are drawn from this many, 0 for any float
+    std::uint32_t newOfEight;  // of every eight values, this many are any float, the others one of 300
     bool cached;
   };
-  for (const Case& c : {Case{"scope-like", 300, true}, Case{"random", 0, false}}) {
+  for (const Case& c : {Case{"scope-like", 0, true}, Case{"half new", 4, false}, Case{"random", 8, false}}) {
     SCOPED_TRACE(c.data);
     WfmSpec spec;
     spec.sampleFormat = wfmtest::kFloat32;
-    for (int i = 0; i < 50000; ++i) {
-      spec.raw.push_back(c.distinct != 0 ? static_cast<double>(random() % c.distinct) - 150.0
-                                         : RandomRaw(wfmtest::kFloat32, 1, random)[0]);
+    for (std::uint32_t i = 0; i < 50000; ++i) {
+      spec.raw.push_back(i % 8 < c.newOfEight ? RandomRaw(wfmtest::kFloat32, 1, random)[0]
+                                              : static_cast<double>(random() % 300) - 150.0);
     }
     spec.raw[3] = std::nan("");
     spec.scale = 1e-3;
