@@ -13,6 +13,7 @@
 #include "export/export_dispatcher.h"
 #include "export/export_format.h"
 #include "platform/stdio_file.h"
+#include "tests/support/expected_layouts.h"
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/process_helpers.h"
 
@@ -23,6 +24,8 @@ using testwfm::FakeWaveform;
 using testwfm::ThreeByFourDatabase;
 using testwfm::FivePointWaveform;
 using testwfm::FatalErrorLine;
+using testtext::CommasToTabs;
+using testtext::WithCrLf;
 
 namespace {
 
@@ -86,46 +89,15 @@ class Dispatcher : public testing::Test {
 };
 
 TEST_F(Dispatcher, SpreadsheetFormatsSeparateCellsByCommaOrTabAndEndLinesWithCrLf) {
-  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/CSV")),
-            "\"Record Length\",5,\"Points\",      -0.002,      0.0125\r\n"
-            "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\r\n"
-            "\"Trigger Point\",2,\"Samples\",           0,        1.25\r\n"
-            "\"Trigger Time\",     0.00025,s,       0.001,#N/A\r\n"
-            "\"CH1\",,,       0.002,    3.141593\r\n"
-            "\"Horizontial Offset\",      -0.002,s,\r\n"
-            ",,,\r\n");
-  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/TXT")),
-            "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\r\n"
-            "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\r\n"
-            "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\r\n"
-            "\"Trigger Time\"\t     0.00025\ts\t       0.001\t#N/A\r\n"
-            "\"CH1\"\t\t\t       0.002\t    3.141593\r\n"
-            "\"Horizontial Offset\"\t      -0.002\ts\t\r\n"
-            "\t\t\t\r\n");
-
-  const char* const closing =
-      "Total Columns,4,\r\n"
-      "Left Column ,-0.000020,\r\n"
-      "Column Increment,1e-005,\r\n"
-      "Trigger Point,2,\r\n"
-      "Trigger Time,    2.5e-006,\r\n"
-      "Sample Interval,      1e-005,\r\n";
-  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/CSV")),
-            std::string("Total Rows,3,0,0,1,0\r\n"
-                        "Top Row ,-0.250000,5,12,7,3\r\n"
-                        "Row Increment,0.25,0,2,0,0\r\n") +
-                closing);
-  std::string tabbed = std::string("Total Rows\t3\t0\t0\t1\t0\r\n"
-                                   "Top Row \t-0.250000\t5\t12\t7\t3\r\n"
-                                   "Row Increment\t0.25\t0\t2\t0\t0\r\n") +
-                       closing;
-  for (std::size_t comma; (comma = tabbed.find(',')) != std::string::npos;) tabbed[comma] = '\t';
-  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/TXT")), tabbed);
+  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/CSV")), WithCrLf(testtext::kFivePointCsv));
+  EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/TXT")), WithCrLf(CommasToTabs(testtext::kFivePointCsv)));
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/CSV")), WithCrLf(testtext::kThreeByFourCsv));
+  EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/TXT")), WithCrLf(CommasToTabs(testtext::kThreeByFourCsv)));
 }
 
-// The label and the units are texts from the input file and may hold a line break; in text mode
-// it reaches the file as CR LF like every other "\n" the writer writes, also where the writer
-// hands whole blocks of lines to the file in their final form.
+// The label and the units are texts from the input file and may hold a line break; it reaches the
+// file as the file's line end, CR LF in text mode, like every line end the writer writes, also where
+// the writer hands whole blocks of lines to the file in their final form.
 TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
   FakeWaveform w = FivePointWaveform();
   w.label = "A\nB";
@@ -142,11 +114,11 @@ TEST_F(Dispatcher, LineBreaksInsideTheLabelAndUnitsAlsoBecomeCrLf) {
 
 TEST_F(Dispatcher, MathFormatsGiveByteIdenticalFiles) {
   const std::string vectorMcad = Converted(FivePointWaveform(), CodeOf("/MCAD"));
-  EXPECT_EQ(vectorMcad, "      0.0125\r\n        -0.5\r\n        1.25\r\n#N/A\r\n    3.141593\r\n");
+  EXPECT_EQ(vectorMcad, WithCrLf(testtext::kFivePointValues));
   EXPECT_EQ(Converted(FivePointWaveform(), CodeOf("/MLAB")), vectorMcad);
 
   const std::string databaseMcad = Converted(ThreeByFourDatabase(), CodeOf("/MCAD"));
-  EXPECT_EQ(databaseMcad, "0\t0\t1\t0\r\n5\t12\t7\t3\r\n0\t2\t0\t0\r\n");
+  EXPECT_EQ(databaseMcad, WithCrLf(testtext::kThreeByFourMatrix));
   EXPECT_EQ(Converted(ThreeByFourDatabase(), CodeOf("/MLAB")), databaseMcad);
 }
 

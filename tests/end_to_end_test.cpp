@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_layouts.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
@@ -23,28 +24,15 @@ using testproc::RunMorvane;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
+using testtext::CommasToTabs;
+using testtext::CrLfLines;
+using testtext::WithCrLf;
 using wfmtest::ByteOrder;
 using wfmtest::WfmSpec;
 
 namespace {
 
 const std::vector<std::string> kSwitches = {"/CSV", "/TXT", "/MCAD", "/MLAB"};
-
-// Each line followed by CR LF, as the output files end their lines.
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
-
-// The "/TXT" layouts are the "/CSV" layouts with a tab for every comma (no fixture here has a comma
-// inside a cell).
-std::string CommasToTabs(std::string text) {
-  for (char& c : text) {
-    if (c == ',') c = '\t';
-  }
-  return text;
-}
 
 std::string SuccessLine(const std::string& input, const std::string& output) {
   return "Morvane: Success.  " + input + " converted to " + output + "\n";
@@ -70,20 +58,11 @@ WfmSpec FivePointWaveform() {
   return spec;
 }
 
-const std::string kFivePointCsv = Lines({
-    R"("Record Length",5,"Points",      -0.002,      0.0125)",
-    R"("Sample Interval",       0.001,s,      -0.001,        -0.5)",
-    R"("Trigger Point",2,"Samples",           0,        1.25)",
-    R"("Trigger Time",     0.00025,s,       0.001,#N/A)",
-    R"("CH1",,,       0.002,    3.141593)",
-    R"("Horizontial Offset",      -0.002,s,)",
-    R"(,,,)",
-});
+const std::string kFivePointCsv = WithCrLf(testtext::kFivePointCsv);
+const std::string kFivePointMath = WithCrLf(testtext::kFivePointValues);
 
-const std::string kFivePointMath = Lines({"      0.0125", "        -0.5", "        1.25", "#N/A", "    3.141593"});
-
-// A database of 4 columns by 3 rows, trigger at column 2: fewer lines than the header block.
-WfmSpec SmallDatabase() {
+// A database of 3 rows by 4 columns, trigger at column 2: fewer lines than the header block.
+WfmSpec ThreeByFourDatabase() {
   WfmSpec spec;
   spec.database = true;
   // cells[column][row]: rows hold 0 0 1 0, 5 12 7 3 and 0 2 0 0.
@@ -96,19 +75,8 @@ WfmSpec SmallDatabase() {
   return spec;
 }
 
-const std::string kSmallDatabaseCsv = Lines({
-    "Total Rows,3,0,0,1,0",
-    "Top Row ,-0.250000,5,12,7,3",
-    "Row Increment,0.25,0,2,0,0",
-    "Total Columns,4,",
-    "Left Column ,-0.000020,",
-    "Column Increment,1e-005,",
-    "Trigger Point,2,",
-    "Trigger Time,    2.5e-006,",
-    "Sample Interval,      1e-005,",
-});
-
-const std::string kSmallDatabaseMath = Lines({"0\t0\t1\t0", "5\t12\t7\t3", "0\t2\t0\t0"});
+const std::string kThreeByFourCsv = WithCrLf(testtext::kThreeByFourCsv);
+const std::string kThreeByFourMath = WithCrLf(testtext::kThreeByFourMatrix);
 
 // Eight small integers and an exact scale, so that every encoding gives the same scaled values;
 // eight lines are one more than the header block.
@@ -128,7 +96,7 @@ WfmSpec EightPointWaveform(std::int32_t encoding) {
   return spec;
 }
 
-const std::string kEightPointCsv = Lines({
+const std::string kEightPointCsv = CrLfLines({
     R"("Record Length",8,"Points",     -3e-006,        1.75)",
     R"("Sample Interval",      1e-006,s,     -2e-006,       -0.75)",
     R"("Trigger Point",3,"Samples",     -1e-006,        0.25)",
@@ -139,7 +107,7 @@ const std::string kEightPointCsv = Lines({
     R"(,,,      4e-006,        0.75)",
 });
 
-const std::string kEightPointMath = Lines({"        1.75", "       -0.75", "        0.25", "        3.75",
+const std::string kEightPointMath = CrLfLines({"        1.75", "       -0.75", "        0.25", "        3.75",
                                            "       -2.25", "       50.25", "      -49.75", "        0.75"});
 
 std::string ExpectedFor(const std::string& formatSwitch, const std::string& csv, const std::string& math) {
@@ -178,10 +146,10 @@ TEST(EndToEnd, FivePointWaveformInEveryLayout) {
   ExpectAllFourLayouts(dir, kFivePointCsv, kFivePointMath);
 }
 
-TEST(EndToEnd, SmallDatabaseInEveryLayout) {
+TEST(EndToEnd, ThreeByFourDatabaseInEveryLayout) {
   TempDir dir;
-  wfmtest::WriteWfm(dir / "in.wfm", SmallDatabase());
-  ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
+  wfmtest::WriteWfm(dir / "in.wfm", ThreeByFourDatabase());
+  ExpectAllFourLayouts(dir, kThreeByFourCsv, kThreeByFourMath);
 }
 
 TEST(EndToEnd, DerivedOutputNamesAreAnnouncedThenUsed) {
@@ -208,7 +176,7 @@ TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
   // Three whole int16 samples and half of the fourth.
   bytes.resize(wfmtest::HeaderEnd(3) + 7);
   testproc::WriteFileBytes(dir / "in.wfm", std::string(bytes.begin(), bytes.end()));
-  const std::string csv = Lines({
+  const std::string csv = CrLfLines({
       R"("Record Length",8,"Points",     -3e-006,        1.75)",
       R"("Sample Interval",      1e-006,s,     -2e-006,       -0.75)",
       R"("Trigger Point",3,"Samples",     -1e-006,        0.25)",
@@ -219,7 +187,7 @@ TEST(EndToEnd, SamplesBeyondTheEndOfATruncatedCurveAreNotAvailable) {
       R"(,,,      4e-006,#N/A)",
   });
   const std::string math =
-      Lines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
+      CrLfLines({"        1.75", "       -0.75", "        0.25", "#N/A", "#N/A", "#N/A", "#N/A", "#N/A"});
   ExpectAllFourLayouts(dir, csv, math, "Morvane: Warning - in.wfm is truncated: 5 of 8 points are missing\n");
 }
 
@@ -353,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(1u, 3u)),
     VectorCaseName);
 
-// The small database in every version and byte order, stored row by row (4) and column by column
+// The three-by-four database in every version and byte order, stored row by row (4) and column by column
 // (5).
 using DatabaseCase = std::tuple<int, ByteOrder, std::uint32_t>;
 
@@ -361,13 +329,13 @@ class EndToEndDatabaseMatrix : public ::testing::TestWithParam<DatabaseCase> {};
 
 TEST_P(EndToEndDatabaseMatrix, GivesTheSameBytesAsTheLiteralLayout) {
   const auto [version, order, storage] = GetParam();
-  WfmSpec spec = SmallDatabase();
+  WfmSpec spec = ThreeByFourDatabase();
   spec.version = version;
   spec.byteOrder = order;
   spec.storageType = storage;
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", spec);
-  ExpectAllFourLayouts(dir, kSmallDatabaseCsv, kSmallDatabaseMath);
+  ExpectAllFourLayouts(dir, kThreeByFourCsv, kThreeByFourMath);
 }
 
 std::string DatabaseCaseName(const ::testing::TestParamInfo<DatabaseCase>& info) {
@@ -454,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
         FailureCase{"MultiFrameDatabase",
                     [](const TempDir& dir) {
-                      WfmSpec spec = SmallDatabase();
+                      WfmSpec spec = ThreeByFourDatabase();
                       spec.setType = 1;
                       wfmtest::WriteWfm(dir / "in.wfm", spec);
                     },

@@ -11,6 +11,7 @@
 
 #include "app/option_table.h"
 #include "morvane/version.h"
+#include "tests/support/expected_layouts.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
@@ -20,15 +21,10 @@ using testproc::RunMorvane;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
+using testtext::CrLfLines;
 using wfmtest::WfmSpec;
 
 namespace {
-
-std::string Lines(std::initializer_list<std::string_view> lines, std::string_view end = "\r\n") {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append(end);
-  return text;
-}
 
 RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
   RunOptions options;
@@ -87,7 +83,7 @@ TEST(ConverterForm, ExportsEveryFrameUnlessFramesSayOtherwise) {
   EXPECT_EQ(some.exitStatus, 0);
   EXPECT_EQ(some.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "some.dat"),
-            Lines({"          21", "          22", "          31", "          32", "          41", "          42"}));
+            CrLfLines({"          21", "          22", "          31", "          32", "          41", "          42"}));
 }
 
 TEST(ExportSettings, PointsAndOrientationsOfADatabase) {
@@ -98,10 +94,10 @@ TEST(ExportSettings, PointsAndOrientationsOfADatabase) {
     std::string expected;
   };
   const Case cases[] = {
-      {"rows-up", Lines({"10\t20", "11\t21", "12\t22"})},
-      {"2", Lines({"12\t22", "11\t21", "10\t20"})},
-      {"columns-up", Lines({"10\t11\t12", "20\t21\t22"})},
-      {"4", Lines({"12\t11\t10", "22\t21\t20"})},
+      {"rows-up", CrLfLines({"10\t20", "11\t21", "12\t22"})},
+      {"2", CrLfLines({"12\t22", "11\t21", "10\t20"})},
+      {"columns-up", CrLfLines({"10\t11\t12", "20\t21\t22"})},
+      {"4", CrLfLines({"12\t11\t10", "22\t21\t20"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
@@ -119,7 +115,7 @@ TEST(ExportSettings, PointsOfAWaveformAndNoHeader) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "Morvane: Success.  five.wfm converted to out.csv\n");
   // Without header cells there is no time column either; the lines of the header block stay, empty.
-  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), Lines({"          11", "          21", "", "", "", "", ""}));
+  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), CrLfLines({"          11", "          21", "", "", "", "", ""}));
 }
 
 TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
@@ -132,7 +128,7 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
             "Morvane: Warning - five.wfm has 5 frames; --frames 4:9 exports frames 4 to 5\n"
             "Morvane: Warning - five.wfm has 3 points; --points 3:7 exports point 3 alone\n"
             "Morvane: Success.  five.wfm converted to five.dat\n");
-  EXPECT_EQ(ReadFileBytes(dir / "five.dat"), Lines({"          42", "          52"}));
+  EXPECT_EQ(ReadFileBytes(dir / "five.dat"), CrLfLines({"          42", "          52"}));
 
   RunResult database = RunIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
   EXPECT_EQ(database.exitStatus, 0);
@@ -146,7 +142,7 @@ TEST(ExportSettings, HeaderFileBesideTheMathLayout) {
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
   RunResult run = RunIn(dir, {"-t", "mcad", "--header-file", "five.hdr", "--frames", "2:3", "five.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "five.hdr"), Lines({"3", "  0.5", "0", "           0", "           0", "2"}));
+  EXPECT_EQ(ReadFileBytes(dir / "five.hdr"), CrLfLines({"3", "  0.5", "0", "           0", "           0", "2"}));
   EXPECT_EQ(ReadFileBytes(dir / "five.dat").size(), 6u * 14u);
 
   RunResult spreadsheet = RunIn(dir, {"--header-file", "x.hdr", "five.wfm", "/CSV", "x.csv"});
@@ -160,17 +156,18 @@ TEST(ExportSettings, NotANumberTextLineEndsAndExactNumbers) {
   wfmtest::WriteWfm(dir / "in.wfm", WithNotANumber());
   RunResult run = RunIn(dir, {"-t", "csv", "--nan", "nan", "--line-ends", "lf", "--exact", "in.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "in.csv"), Lines({R"("Record Length",4,"Points",-5e-007,0.1)",
-                                                  R"("Sample Interval",2.5e-007,s,-2.5e-007,nan)",
-                                                  R"("Trigger Point",2,"Samples",0,-2.5)",
-                                                  R"("Trigger Time",0,s,2.5e-007,0.3333333333333333)",
-                                                  R"("",,,)",
-                                                  R"("Horizontial Offset",-5e-007,s,)",
-                                                  R"(,,,)"},
-                                                 "\n"));
+  EXPECT_EQ(ReadFileBytes(dir / "in.csv"), testtext::Lines({
+                                                R"("Record Length",4,"Points",-5e-007,0.1)",
+                                                R"("Sample Interval",2.5e-007,s,-2.5e-007,nan)",
+                                                R"("Trigger Point",2,"Samples",0,-2.5)",
+                                                R"("Trigger Time",0,s,2.5e-007,0.3333333333333333)",
+                                                R"("",,,)",
+                                                R"("Horizontial Offset",-5e-007,s,)",
+                                                R"(,,,)",
+                                            }));
 
   RunIn(dir, {"-t", "mlab", "-o", "fixed.dat", "in.wfm", "--nan", "NaN"});
-  EXPECT_EQ(ReadFileBytes(dir / "fixed.dat"), Lines({"         0.1", "NaN", "        -2.5", "   0.3333333"}));
+  EXPECT_EQ(ReadFileBytes(dir / "fixed.dat"), CrLfLines({"         0.1", "NaN", "        -2.5", "   0.3333333"}));
 }
 
 // The first Python that has numpy, or nothing.
@@ -197,7 +194,7 @@ TEST(StandardStreams, DataAloneGoesToTheStandardOutput) {
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
   RunResult run = RunIn(dir, {"-t", "mlab", "-o", "-", "--frames", "5", "five.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.out, Lines({"          50", "          51", "          52"}));
+  EXPECT_EQ(run.out, CrLfLines({"          50", "          51", "          52"}));
   EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to /dev/stdout\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"five.wfm"});
 }

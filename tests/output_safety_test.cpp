@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "tests/support/expected_layouts.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
@@ -36,12 +37,6 @@ using wfmtest::WfmSpec;
 namespace {
 
 const std::string kPrevious = "previous output, kept unless a run succeeds\r\n";
-
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
 
 std::string SuccessLine(const std::string& input, const std::string& output) {
   return "Morvane: Success.  " + input + " converted to " + output + "\n";
@@ -90,7 +85,7 @@ WfmSpec ThreePoints() {
   return spec;
 }
 
-const std::string kThreePointsCsv = Lines({
+const std::string kThreePointsCsv = testtext::CrLfLines({
     R"("Record Length",3,"Points",           0,           1)",
     R"("Sample Interval",         0.5,s,         0.5,          -2)",
     R"("Trigger Point",0,"Samples",           1,           3)",

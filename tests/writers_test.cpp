@@ -1,5 +1,5 @@
-// The four text layouts over an in-memory output: the exact bytes of each layout (line ends are "\n"
-// here; the text-mode file turns them into CR LF), the clipping of points, frames and columns, the
+// The four text layouts over an in-memory output: the exact bytes of each layout (the in-memory file
+// ends its lines with "\n"; a text-mode file's line end is CR LF), the clipping of points, frames and columns, the
 // header arrangements, and the file-error rule: one report, false, nothing written after it.
 #include <cerrno>
 #include <cmath>
@@ -14,6 +14,7 @@
 
 #include "export/database_writers.h"
 #include "export/waveform_writers.h"
+#include "tests/support/expected_layouts.h"
 #include "tests/support/fake_waveform_helpers.h"
 
 using testwfm::FakeWaveform;
@@ -23,6 +24,8 @@ using testwfm::FatalErrorLine;
 using testwfm::MemoryFile;
 using testwfm::WriteJournal;
 using testwfm::WriteRecord;
+using testtext::CommasToTabs;
+using testtext::Lines;
 
 namespace {
 
@@ -66,7 +69,7 @@ FakeWaveform ColumnDatabase(int rows, bool plain = false) {
   return w;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
+std::string LinesOf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
@@ -74,7 +77,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // With the header off the spreadsheet waveform layout still has seven lines; the database one nine.
 std::string PaddedTo(const std::vector<std::string>& lines, std::size_t lineCount) {
-  std::string text = Lines(lines);
+  std::string text = LinesOf(lines);
   for (std::size_t i = lines.size(); i < lineCount; ++i) text += "\n";
   return text;
 }
@@ -82,26 +85,9 @@ std::string PaddedTo(const std::vector<std::string>& lines, std::size_t lineCoun
 // ---------------------------------------------------------------------------------------------
 // Spreadsheet waveform layout
 
-const char kExampleCsv[] =
-    "\"Record Length\",5,\"Points\",      -0.002,      0.0125\n"
-    "\"Sample Interval\",       0.001,s,      -0.001,        -0.5\n"
-    "\"Trigger Point\",2,\"Samples\",           0,        1.25\n"
-    "\"Trigger Time\",     0.00025,s,       0.001,#N/A\n"
-    "\"CH1\",,,       0.002,    3.141593\n"
-    "\"Horizontial Offset\",      -0.002,s,\n"
-    ",,,\n";
-
-const char kExampleTxt[] =
-    "\"Record Length\"\t5\t\"Points\"\t      -0.002\t      0.0125\n"
-    "\"Sample Interval\"\t       0.001\ts\t      -0.001\t        -0.5\n"
-    "\"Trigger Point\"\t2\t\"Samples\"\t           0\t        1.25\n"
-    "\"Trigger Time\"\t     0.00025\ts\t       0.001\t#N/A\n"
-    "\"CH1\"\t\t\t       0.002\t    3.141593\n"
-    "\"Horizontial Offset\"\t      -0.002\ts\t\n"
-    "\t\t\t\n";
-
-TEST(SpreadsheetWaveformWriter, WritesTheExampleTableForBothSeparators) {
-  for (const auto& [separator, expected] : {std::pair{",", kExampleCsv}, std::pair{"\t", kExampleTxt}}) {
+TEST(SpreadsheetWaveformWriter, WritesTheFivePointTableForBothSeparators) {
+  for (const auto& [separator, expected] :
+       {std::pair{",", testtext::kFivePointCsv}, std::pair{"\t", CommasToTabs(testtext::kFivePointCsv)}}) {
     SCOPED_TRACE(separator);
     FakeWaveform w = FivePointWaveform();
     MemoryFile out;
@@ -140,36 +126,45 @@ TEST(SpreadsheetWaveformWriter, HeaderOffWritesTheValueColumnAlone) {
   FakeWaveform example = FivePointWaveform();
   MemoryFile few;
   EXPECT_TRUE(WriteSpreadsheetWaveform(few, example, 1, 5, ",", 0, 1, 1));
-  EXPECT_EQ(few.Text(), "      0.0125\n        -0.5\n        1.25\n#N/A\n    3.141593\n\n\n");
+  EXPECT_EQ(few.Text(), testtext::kFivePointValues + "\n\n");
 }
 
 TEST(SpreadsheetWaveformWriter, TriggerPointCellCountsFromTheFirstExportedPoint) {
-  FakeWaveform w = LongRecordWaveform(1);
-  MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1));
+  struct Case {
+    int firstPoint, lastPoint;
+    std::string expected;
+  };
   // The trigger time stays as the waveform gives it, whatever the range.
-  EXPECT_EQ(out.Text(),
-            "\"Record Length\",3,\"Points\",        -0.4,         100\n"
-            "\"Sample Interval\",       0.001,s,      -0.399,         101\n"
-            "\"Trigger Point\",400,\"Samples\",      -0.398,         102\n"
-            "\"Trigger Time\",      0.0001,s,\n"
-            "\"CH2\",,,\n"
-            "\"Horizontial Offset\",        -0.5,s,\n"
-            ",,,\n");
-}
-
-TEST(SpreadsheetWaveformWriter, TriggerBeforeTheFirstExportedPointIsNegative) {
-  FakeWaveform w = LongRecordWaveform(1);
-  MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 601, 601, ",", 1, 1, 1));
-  EXPECT_EQ(out.Text(),
-            "\"Record Length\",1,\"Points\",         0.1,         600\n"
-            "\"Sample Interval\",       0.001,s,\n"
-            "\"Trigger Point\",-100,\"Samples\",\n"
-            "\"Trigger Time\",      0.0001,s,\n"
-            "\"CH2\",,,\n"
-            "\"Horizontial Offset\",        -0.5,s,\n"
-            ",,,\n");
+  const Case cases[] = {
+      {101, 103,
+       Lines({
+           R"("Record Length",3,"Points",        -0.4,         100)",
+           R"("Sample Interval",       0.001,s,      -0.399,         101)",
+           R"("Trigger Point",400,"Samples",      -0.398,         102)",
+           R"("Trigger Time",      0.0001,s,)",
+           R"("CH2",,,)",
+           R"("Horizontial Offset",        -0.5,s,)",
+           R"(,,,)",
+       })},
+      // The trigger before the first exported point is negative.
+      {601, 601,
+       Lines({
+           R"("Record Length",1,"Points",         0.1,         600)",
+           R"("Sample Interval",       0.001,s,)",
+           R"("Trigger Point",-100,"Samples",)",
+           R"("Trigger Time",      0.0001,s,)",
+           R"("CH2",,,)",
+           R"("Horizontial Offset",        -0.5,s,)",
+           R"(,,,)",
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "points " << c.firstPoint << " to " << c.lastPoint);
+    FakeWaveform w = LongRecordWaveform(1);
+    MemoryFile out;
+    EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, c.firstPoint, c.lastPoint, ",", 1, 1, 1));
+    EXPECT_EQ(out.Text(), c.expected);
+  }
 }
 
 TEST(SpreadsheetWaveformWriter, WritesNotAvailableForNaNTimesAndValues) {
@@ -198,36 +193,72 @@ TEST(SpreadsheetWaveformWriter, WritesNotAvailableForNaNTimesAndValues) {
   }
 }
 
-TEST(SpreadsheetWaveformWriter, FrameCountZeroExportsFrameZeroWithoutAFrameCell) {
-  FakeWaveform w = FiveFrameWaveform();
-  w.frameCount = 0;
-  MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 2, 4));
-  EXPECT_EQ(out.Text(),
-            "\"Record Length\",3,\"Points\",           0,           0\n"
-            "\"Sample Interval\",           1,s,           1,         0.1\n"
-            "\"Trigger Point\",0,\"Samples\",           2,         0.2\n"
-            "\"Trigger Time\",           0,s,\n"
-            "\"M1\",,,\n"
-            "\"Horizontial Offset\",           0,s,\n"
-            ",,,\n");
-}
-
-TEST(SpreadsheetWaveformWriter, RecordLengthZeroExportsPointZeroOfEachFrame) {
-  FakeWaveform w;
-  w.frames = {{7.5}, {8.5}};
-  w.frameCount = 2;
-  w.recordLength = 0;
-  MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 0, ",", 1, 1, 2));
-  EXPECT_EQ(out.Text(),
-            "\"Record Length\",1,\"Points\",           0,         7.5\n"
-            "\"Sample Interval\",           1,,           0,         8.5\n"
-            "\"Trigger Point\",0,\"Samples\",\n"
-            "\"Trigger Time\",           0,,\n"
-            "\"\",,,\n"
-            "\"Horizontial Offset\",           0,,\n"
-            "\"Segmark Count\",2,\"Frames\",\n");
+// A frame count of 0 and a record length of 0: the writers still export frame 0 and point 0.
+TEST(WaveformWriters, DegenerateFrameCountsAndRecordLengths) {
+  struct Case {
+    const char* name;
+    std::function<FakeWaveform()> waveform;
+    bool spreadsheet;
+    int lastPoint, firstFrame, lastFrame;
+    std::string expected;
+    std::string headerValues;  // the math layout's separate header file
+  };
+  auto fiveFramesCountingNone = [] {
+    FakeWaveform w = FiveFrameWaveform();
+    w.frameCount = 0;
+    return w;
+  };
+  auto twoFramesOfNoLength = [] {
+    FakeWaveform w;
+    w.frames = {{7.5}, {8.5}};
+    w.frameCount = 2;
+    w.recordLength = 0;
+    return w;
+  };
+  auto twoFramesCountingNone = [] {
+    FakeWaveform w;
+    w.SetFrames({{3, 4}, {5, 6}});
+    w.frameCount = 0;
+    w.sampleInterval = 0.5;
+    w.horizontalOffset = -1;
+    w.triggerTime = 0.25;
+    return w;
+  };
+  const Case cases[] = {
+      {"spreadsheet, frame count 0: frame 0 without a frame cell", fiveFramesCountingNone, true, 3, 2, 4,
+       Lines({
+           R"("Record Length",3,"Points",           0,           0)",
+           R"("Sample Interval",           1,s,           1,         0.1)",
+           R"("Trigger Point",0,"Samples",           2,         0.2)",
+           R"("Trigger Time",           0,s,)",
+           R"("M1",,,)",
+           R"("Horizontial Offset",           0,s,)",
+           R"(,,,)",
+       }),
+       ""},
+      {"spreadsheet, record length 0: point 0 of each frame", twoFramesOfNoLength, true, 0, 1, 2,
+       Lines({
+           R"("Record Length",1,"Points",           0,         7.5)",
+           R"("Sample Interval",           1,,           0,         8.5)",
+           R"("Trigger Point",0,"Samples",)",
+           R"("Trigger Time",           0,,)",
+           R"("",,,)",
+           R"("Horizontial Offset",           0,,)",
+           R"("Segmark Count",2,"Frames",)",
+       }),
+       ""},
+      {"math, frame count 0: five header values", twoFramesCountingNone, false, 0, 2, 3,
+       Lines({"           3", "           4"}), Lines({"2", "  0.5", "2", "        0.25", "          -1"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWaveform w = c.waveform();
+    MemoryFile out, header("header");
+    EXPECT_TRUE(c.spreadsheet ? WriteSpreadsheetWaveform(out, w, 1, c.lastPoint, ",", 1, c.firstFrame, c.lastFrame)
+                              : WriteMathWaveform(out, w, 1, c.lastPoint, "\t", 1, &header, c.firstFrame, c.lastFrame));
+    EXPECT_EQ(out.Text(), c.expected);
+    EXPECT_EQ(header.Text(), c.headerValues);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,7 +298,7 @@ TEST(WaveformWritersClipping, PointRange) {
     FakeWaveform w;
     w.SetFrames({{10, 20, 30, 40, 50, 60, 70}});
     w.recordLength = 5;
-    EXPECT_EQ(ExportedValues(false, w, c.firstPoint, c.lastPoint, 1, 1), Lines(c.values));
+    EXPECT_EQ(ExportedValues(false, w, c.firstPoint, c.lastPoint, 1, 1), LinesOf(c.values));
     EXPECT_EQ(ExportedValues(true, w, c.firstPoint, c.lastPoint, 1, 1), PaddedTo(c.values, 7));
   }
 }
@@ -294,7 +325,7 @@ TEST(WaveformWritersClipping, FrameRange) {
     FakeWaveform w;
     w.SetFrames({{1}, {2}, {3}, {4}, {5}, {6}, {7}});
     w.frameCount = c.frameCount;
-    EXPECT_EQ(ExportedValues(false, w, 1, 1, c.firstFrame, c.lastFrame), Lines(c.values));
+    EXPECT_EQ(ExportedValues(false, w, 1, 1, c.firstFrame, c.lastFrame), LinesOf(c.values));
     EXPECT_EQ(ExportedValues(true, w, 1, 1, c.firstFrame, c.lastFrame), PaddedTo(c.values, 7));
   }
 }
@@ -302,28 +333,26 @@ TEST(WaveformWritersClipping, FrameRange) {
 // ---------------------------------------------------------------------------------------------
 // Math-package waveform layout
 
-const char kExampleValues[] = "      0.0125\n        -0.5\n        1.25\n#N/A\n    3.141593\n";
-
-TEST(MathWaveformWriter, WritesTheExampleColumnAndItsHeaderFile) {
+TEST(MathWaveformWriter, WritesTheFivePointColumnAndItsHeaderFile) {
   FakeWaveform w = FivePointWaveform();
   MemoryFile out("output"), header("header");
   EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
-  EXPECT_EQ(out.Text(), kExampleValues);
-  EXPECT_EQ(header.Text(), "5\n0.001\n2\n     0.00025\n      -0.002\n");
+  EXPECT_EQ(out.Text(), testtext::kFivePointValues);
+  EXPECT_EQ(header.Text(), testtext::kFivePointHeaderValues);
 }
 
 TEST(MathWaveformWriter, HeaderValuesOnlyWithAHeaderFileAndTheHeaderOn) {
   FakeWaveform w = FivePointWaveform();
   MemoryFile out, header("header");
   EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 0, &header, 1, 1));
-  EXPECT_EQ(out.Text(), kExampleValues);
+  EXPECT_EQ(out.Text(), testtext::kFivePointValues);
   EXPECT_EQ(header.Text(), "");
   EXPECT_EQ(header.WriteCount(), 0);
 
   // The command line: header on, but no header file; the separator is never written.
   MemoryFile alone;
   EXPECT_TRUE(WriteMathWaveform(alone, w, 1, 5, ",", 1, nullptr, 1, 1));
-  EXPECT_EQ(alone.Text(), kExampleValues);
+  EXPECT_EQ(alone.Text(), testtext::kFivePointValues);
 }
 
 TEST(MathWaveformWriter, SeveralFramesAddTheFrameCountAndTheTriggerCountsFromTheFirstPoint) {
@@ -332,19 +361,6 @@ TEST(MathWaveformWriter, SeveralFramesAddTheFrameCountAndTheTriggerCountsFromThe
   EXPECT_TRUE(WriteMathWaveform(out, w, 101, 102, "\t", 1, &header, 1, 3));
   EXPECT_EQ(header.Text(), "2\n0.001\n400\n      0.0001\n        -0.5\n3\n");
   EXPECT_EQ(out.Text(), "         100\n         101\n        1100\n        1101\n        2100\n        2101\n");
-}
-
-TEST(MathWaveformWriter, FrameCountZeroGivesFiveHeaderLines) {
-  FakeWaveform w;
-  w.SetFrames({{3, 4}, {5, 6}});
-  w.frameCount = 0;
-  w.sampleInterval = 0.5;
-  w.horizontalOffset = -1;
-  w.triggerTime = 0.25;
-  MemoryFile out, header("header");
-  EXPECT_TRUE(WriteMathWaveform(out, w, 1, 0, "\t", 1, &header, 2, 3));
-  EXPECT_EQ(header.Text(), "2\n  0.5\n2\n        0.25\n          -1\n");
-  EXPECT_EQ(out.Text(), "           3\n           4\n");
 }
 
 TEST(MathWaveformWriter, SampleIntervalHasThreeSignificantDigits) {
@@ -366,28 +382,17 @@ TEST(MathWaveformWriter, SampleIntervalHasThreeSignificantDigits) {
 // ---------------------------------------------------------------------------------------------
 // Spreadsheet database layout
 
-const char kDatabaseClosingLines[] =
-    "Total Columns,4,\n"
-    "Left Column ,-0.000020,\n"
-    "Column Increment,1e-005,\n"
-    "Trigger Point,2,\n"
-    "Trigger Time,    2.5e-006,\n"
-    "Sample Interval,      1e-005,\n";
-
-TEST(SpreadsheetDatabaseWriter, WritesTheExampleGridInEveryOrientation) {
+TEST(SpreadsheetDatabaseWriter, WritesTheThreeByFourGridInEveryOrientation) {
   struct Case {
     int orientation;
     std::string expected;
   };
   const Case cases[] = {
-      {1, std::string("Total Rows,3,0,0,1,0\n"
-                      "Top Row ,-0.250000,5,12,7,3\n"
-                      "Row Increment,0.25,0,2,0,0\n") +
-              kDatabaseClosingLines},
+      {1, testtext::kThreeByFourCsv},
       {2, std::string("Total Rows,3,0,2,0,0\n"
                       "Top Row ,0.250000,5,12,7,3\n"
                       "Row Increment,-0.25,0,0,1,0\n") +
-              kDatabaseClosingLines},
+              testtext::kThreeByFourClosingLines},
       // Lines are database columns: the row and column cells trade places.
       {3,
        "Total Rows,4,0,5,0\n"
@@ -417,36 +422,35 @@ TEST(SpreadsheetDatabaseWriter, WritesTheExampleGridInEveryOrientation) {
     EXPECT_TRUE(WriteSpreadsheetDatabase(csv, w, 1, 4, ",", c.orientation, 1));
     EXPECT_EQ(csv.Text(), c.expected);
 
-    std::string tabbed = c.expected;
-    for (char& ch : tabbed) {
-      if (ch == ',') ch = '\t';
-    }
     MemoryFile txt;
     EXPECT_TRUE(WriteSpreadsheetDatabase(txt, w, 1, 4, "\t", c.orientation, 1));
-    EXPECT_EQ(txt.Text(), tabbed);
+    EXPECT_EQ(txt.Text(), CommasToTabs(c.expected));
   }
 }
 
 TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
-  const std::string linesOneToEight =
-      "Top Row ,0.000000,101\n"
-      "Row Increment,1,102\n"
-      "Total Columns,1,103\n"
-      "Left Column ,0.000000,104\n"
-      "Column Increment,0.5,105\n"
-      "Trigger Point,0,106\n"
-      "Trigger Time,           0,107\n"
-      "Sample Interval,         0.5,108\n";
-  // Exactly nine data lines: no closing header line follows.
-  FakeWaveform nine = ColumnDatabase(9);
-  MemoryFile out9;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(out9, nine, 0, 0, ",", 1, 1));
-  EXPECT_EQ(out9.Text(), "Total Rows,9,100\n" + linesOneToEight);
-
-  FakeWaveform eleven = ColumnDatabase(11);
-  MemoryFile out11;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(out11, eleven, 0, 0, ",", 1, 1));
-  EXPECT_EQ(out11.Text(), "Total Rows,11,100\n" + linesOneToEight + ",,109\n,,110\n");
+  const std::string linesOneToEight = Lines({
+      "Top Row ,0.000000,101",
+      "Row Increment,1,102",
+      "Total Columns,1,103",
+      "Left Column ,0.000000,104",
+      "Column Increment,0.5,105",
+      "Trigger Point,0,106",
+      "Trigger Time,           0,107",
+      "Sample Interval,         0.5,108",
+  });
+  const std::pair<int, std::string> cases[] = {
+      // Exactly nine data lines: no closing header line follows.
+      {9, "Total Rows,9,100\n" + linesOneToEight},
+      {11, "Total Rows,11,100\n" + linesOneToEight + Lines({",,109", ",,110"})},
+  };
+  for (const auto& [rows, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << rows << " rows");
+    FakeWaveform w = ColumnDatabase(rows);
+    MemoryFile out;
+    EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 0, 0, ",", 1, 1));
+    EXPECT_EQ(out.Text(), expected);
+  }
 }
 
 TEST(SpreadsheetDatabaseWriter, HeaderOffWritesCountsFromTheFirstColumnAndNineLinesAtLeast) {
@@ -586,7 +590,7 @@ TEST(DatabaseWritersClipping, ColumnRange) {
     EXPECT_EQ(sheet.Text(), PaddedTo(c.spreadsheetRows, 9));
     MemoryFile math;
     EXPECT_TRUE(WriteMathDatabase(math, w, c.firstPoint, c.lastPoint, 1, ",", 1, nullptr));
-    EXPECT_EQ(math.Text(), Lines(c.mathRows));
+    EXPECT_EQ(math.Text(), LinesOf(c.mathRows));
   }
 }
 
@@ -601,25 +605,23 @@ TEST(DatabaseWriters, CountsAreFullSigned64BitNumbers) {
   EXPECT_EQ(sheet.Text(), PaddedTo(rows, 9));
   MemoryFile math;
   EXPECT_TRUE(WriteMathDatabase(math, w, 1, 3, 1, ",", 0, nullptr));
-  EXPECT_EQ(math.Text(), Lines(rows));
+  EXPECT_EQ(math.Text(), LinesOf(rows));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Math-package database layout
 
-const char kExampleMatrix[] = "0\t0\t1\t0\n5\t12\t7\t3\n0\t2\t0\t0\n";
-
-TEST(MathDatabaseWriter, WritesTheExampleInAllThreeHeaderArrangements) {
+TEST(MathDatabaseWriter, WritesTheThreeByFourMatrixInAllThreeHeaderArrangements) {
   FakeWaveform w = ThreeByFourDatabase();
 
   MemoryFile bare;
   EXPECT_TRUE(WriteMathDatabase(bare, w, 1, 4, 1, "\t", 1, nullptr));
-  EXPECT_EQ(bare.Text(), kExampleMatrix);
+  EXPECT_EQ(bare.Text(), testtext::kThreeByFourMatrix);
 
   MemoryFile out, header("header");
   EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
-  EXPECT_EQ(out.Text(), kExampleMatrix);
-  EXPECT_EQ(header.Text(), "4\n      1e-005\n3\n        0.25\n2\n    2.5e-006\n");
+  EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
+  EXPECT_EQ(header.Text(), testtext::kThreeByFourHeaderValues);
 
   // In the output itself the values are the first column; those left over share one last line that
   // has no line end.
@@ -649,21 +651,21 @@ TEST(MathDatabaseWriter, HeaderOffWritesNoValueAnywhere) {
   FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out, header("header");
   EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 0, &header));
-  EXPECT_EQ(out.Text(), kExampleMatrix);
+  EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
   EXPECT_EQ(header.WriteCount(), 0);
 
   MemoryFile self;
   EXPECT_TRUE(WriteMathDatabase(self, w, 1, 4, 1, "\t", 0, &self));
-  EXPECT_EQ(self.Text(), kExampleMatrix);
+  EXPECT_EQ(self.Text(), testtext::kThreeByFourMatrix);
 }
 
 TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
   struct Case {
     int orientation;
-    const char* bare;
+    std::string bare;
   };
   const Case cases[] = {
-      {1, kExampleMatrix},
+      {1, testtext::kThreeByFourMatrix},
       {2, "0\t2\t0\t0\n5\t12\t7\t3\n0\t0\t1\t0\n"},
       {3, "0\t5\t0\n0\t12\t2\n1\t7\t0\n0\t3\t0\n"},
       {4, "0\t5\t0\n2\t12\t0\n0\t7\t1\n0\t3\t0\n"},
@@ -682,7 +684,7 @@ TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
     MemoryFile header("header");
     MemoryFile withHeader;
     EXPECT_TRUE(WriteMathDatabase(withHeader, w, 1, 4, c.orientation, "\t", 1, &header));
-    EXPECT_EQ(header.Text(), "4\n      1e-005\n3\n        0.25\n2\n    2.5e-006\n");
+    EXPECT_EQ(header.Text(), testtext::kThreeByFourHeaderValues);
   }
 
   FakeWaveform w = ThreeByFourDatabase();
@@ -697,40 +699,35 @@ TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
 }
 
 TEST(MathDatabaseWriter, HeaderValuesInTheOutputWithSixSevenAndNoDataLines) {
+  struct Case {
+    const char* name;
+    FakeWaveform waveform;
+    int lastPoint, orientation;
+    std::string expected;
+  };
   FakeWaveform six = ColumnDatabase(6, true);
   six.sampleInterval = 0.00001;
   six.triggerPoint = 2;
   six.triggerTime = 0.0000025;
   six.verticalInterval = 0.25;
-  MemoryFile outSix;
-  EXPECT_TRUE(WriteMathDatabase(outSix, six, 1, 1, 1, "\t", 1, &outSix));
-  EXPECT_EQ(outSix.Text(),
-            "1\t0\n"
-            "      1e-005\t1\n"
-            "6\t2\n"
-            "        0.25\t3\n"
-            "2\t4\n"
-            "    2.5e-006\t5\n");
-
-  // From the seventh line on the first cell is empty.
   FakeWaveform seven = six;
   seven.SetCells({{0}, {1}, {2}, {3}, {4}, {5}, {6}});
-  MemoryFile outSeven;
-  EXPECT_TRUE(WriteMathDatabase(outSeven, seven, 1, 1, 1, "\t", 1, &outSeven));
-  EXPECT_EQ(outSeven.Text(),
-            "1\t0\n"
-            "      1e-005\t1\n"
-            "7\t2\n"
-            "        0.25\t3\n"
-            "2\t4\n"
-            "    2.5e-006\t5\n"
-            "\t6\n");
-
-  // No data line at all: the six values on one line without a line end.
-  FakeWaveform none = ThreeByFourDatabase();
-  MemoryFile outNone;
-  EXPECT_TRUE(WriteMathDatabase(outNone, none, 1, 4, 9, "\t", 1, &outNone));
-  EXPECT_EQ(outNone.Text(), "4\t      1e-005\t3\t        0.25\t2\t    2.5e-006\t");
+  const Case cases[] = {
+      {"six data lines", six, 1, 1,
+       Lines({"1\t0", "      1e-005\t1", "6\t2", "        0.25\t3", "2\t4", "    2.5e-006\t5"})},
+      // From the seventh line on the first cell is empty.
+      {"seven data lines", seven, 1, 1,
+       Lines({"1\t0", "      1e-005\t1", "7\t2", "        0.25\t3", "2\t4", "    2.5e-006\t5", "\t6"})},
+      // No data line at all: the six values on one line without a line end.
+      {"no data line", ThreeByFourDatabase(), 4, 9, "4\t      1e-005\t3\t        0.25\t2\t    2.5e-006\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWaveform w = c.waveform;
+    MemoryFile self;
+    EXPECT_TRUE(WriteMathDatabase(self, w, 1, c.lastPoint, c.orientation, "\t", 1, &self));
+    EXPECT_EQ(self.Text(), c.expected);
+  }
 }
 
 TEST(MathDatabaseWriter, SeparateHeaderFileHoldsExactlySixLines) {
@@ -739,7 +736,7 @@ TEST(MathDatabaseWriter, SeparateHeaderFileHoldsExactlySixLines) {
     FakeWaveform waveform;
     int firstPoint, orientation;
     const char* output;
-    const char* header;
+    std::string header;
   };
   FakeWaveform eight = ColumnDatabase(8, true);
   eight.sampleInterval = 0.00001;
@@ -754,7 +751,7 @@ TEST(MathDatabaseWriter, SeparateHeaderFileHoldsExactlySixLines) {
        "1\n      1e-005\n8\n        0.25\n2\n    2.5e-006\n"},
       {"no rows", noRows, 1, 2, "", "4\n      1e-005\n0\n        0.25\n2\n    2.5e-006\n"},
       {"orientation outside 1 to 4", ThreeByFourDatabase(), 1, 6, "",
-       "4\n      1e-005\n3\n        0.25\n2\n    2.5e-006\n"},
+       testtext::kThreeByFourHeaderValues},
       // The trigger's column counted from the first exported one.
       {"from the trigger column", ThreeByFourDatabase(), 3, 1, "1\t0\n7\t3\n0\t0\n",
        "2\n      1e-005\n3\n        0.25\n0\n    2.5e-006\n"},
@@ -881,7 +878,7 @@ TEST(WriterFileErrors, MathDatabaseHeaderFailureKeepsWhatWasWritten) {
   EXPECT_FALSE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
   EXPECT_EQ(header.Text(), "4\n      1e-005\n3\n        0.25\n");
-  EXPECT_EQ(out.Text(), kExampleMatrix);
+  EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
 }
 
 TEST(WriterFileErrors, ReportCarriesTheDescriptionCutTo127CharactersOrNone) {
