@@ -66,7 +66,7 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
   request.format = format->code;
   request.settings = DefaultExportSettings();
   request.outputName = arguments == 2 ? DeriveOutputName(request.inputName, *format) : argv[3];
-  if (IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
+  if (standard_output::IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
   if (arguments == 2 && announceNames) {
     PrintLine(Stream::status, {"Morvane: No output file name specified"});
     PrintLine(Stream::status, {"Morvane: Using ", request.outputName, " for output filename..."});

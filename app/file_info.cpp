@@ -71,7 +71,7 @@ std::vector<Fact> FactsOf(QuenWfm& waveform) {
   const bool database = waveform.IsWaveformDatabase();
   const std::string horizontalUnits = waveform.GetHorizontalUnits();
   std::vector<Fact> facts = {
-      {"version", "version", std::int64_t{VersionOf(header.staticFileInfo.versionString)}},
+      {"version", "version", std::int64_t{header_reader::VersionOf(header.staticFileInfo.versionString)}},
       {"byte order", "byte_order", Name{waveform.SwapsBytes() ? "big-endian" : "little-endian"}},
       {"data", "data", Name{database ? "database" : "waveform"}},
       {"sample encoding", "sample_encoding", Name{database ? "int64 counts" : EncodingName(*waveform.Encoding())}},
@@ -105,37 +105,37 @@ std::vector<Fact> FactsOf(QuenWfm& waveform) {
 
 std::string ForTerminal(const Value& value) {
   if (const auto* name = std::get_if<Name>(&value)) return std::string(name->name);
-  if (const auto* text = std::get_if<Text>(&value)) return QuotedForTerminal(text->bytes);
+  if (const auto* text = std::get_if<Text>(&value)) return text_escape::QuotedForTerminal(text->bytes);
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   return ExactNumber(std::get<double>(value));
 }
 
 // JSON has no NaN or infinity; such a header value is null.
 std::string ForJson(const Value& value) {
-  if (const auto* name = std::get_if<Name>(&value)) return JsonString(name->name);
-  if (const auto* text = std::get_if<Text>(&value)) return JsonString(text->bytes);
+  if (const auto* name = std::get_if<Name>(&value)) return text_escape::JsonString(name->name);
+  if (const auto* text = std::get_if<Text>(&value)) return text_escape::JsonString(text->bytes);
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   const double number = std::get<double>(value);
   return std::isfinite(number) ? ExactNumber(number) : "null";
 }
 
 void PrintAsText(const std::string& inputName, const std::vector<Fact>& facts) {
-  PrintLine(Stream::output, {EscapedForTerminal(inputName), ":"});
+  PrintLine(Stream::output, {text_escape::EscapedForTerminal(inputName), ":"});
   for (const Fact& fact : facts) {
     if (fact.jsonOnly) continue;
     std::string title(fact.title);
     title.resize(22, ' ');
     std::string line = "  " + title + ForTerminal(fact.value);
-    if (!fact.unit.empty()) line += " " + EscapedForTerminal(fact.unit);
+    if (!fact.unit.empty()) line += " " + text_escape::EscapedForTerminal(fact.unit);
     PrintLine(Stream::output, {line});
   }
 }
 
 // One object on one line per file, so that several files make JSON Lines.
 void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
-  std::string object = "{\"file\": " + JsonString(inputName);
+  std::string object = "{\"file\": " + text_escape::JsonString(inputName);
   for (const Fact& fact : facts) {
-    object.append(", ").append(JsonString(fact.key)).append(": ").append(ForJson(fact.value));
+    object.append(", ").append(text_escape::JsonString(fact.key)).append(": ").append(ForJson(fact.value));
   }
   PrintLine(Stream::output, {object, "}"});
 }

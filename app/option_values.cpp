@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+namespace option_values {
+
 namespace {
 
 // A decimal of at least one digit and nothing else, saturated at `largest`.
@@ -73,3 +75,5 @@ std::optional<bool> ParseUnixLineEnds(std::string_view text) {
   if (text == "crlf") return false;
   return std::nullopt;
 }
+
+}  // namespace option_values

@@ -11,6 +11,8 @@ struct NumberRange {
   std::int32_t last = 0;  // 0: up to the last one there is
 };
 
+namespace option_values {
+
 // "FIRST:LAST", "N", "FIRST:", ":LAST" or "all"; numbers count from 1 and FIRST is at most LAST.
 // Numbers beyond what a request holds become its largest, which any record then clips.
 std::optional<NumberRange> ParseNumberRange(std::string_view text);
@@ -23,3 +25,5 @@ std::optional<unsigned> ParseJobCount(std::string_view text);
 
 // "lf" or "crlf": whether lines end with LF alone.
 std::optional<bool> ParseUnixLineEnds(std::string_view text);
+
+}  // namespace option_values

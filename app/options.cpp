@@ -92,7 +92,7 @@ class Parser {
         parsed_.outputDirectory = value;
         return;
       case kOptJobs:
-        if (std::optional<unsigned> jobs = ParseJobCount(value)) {
+        if (std::optional<unsigned> jobs = option_values::ParseJobCount(value)) {
           parsed_.jobs = *jobs;
         } else {
           BadValue(spec, value, "a count of at least 1");
@@ -103,7 +103,7 @@ class Parser {
         ApplyRange(spec, value);
         return;
       case kOptOrientation:
-        if (std::optional<std::int32_t> orientation = ParseOrientation(value)) {
+        if (std::optional<std::int32_t> orientation = option_values::ParseOrientation(value)) {
           settings.orientation = *orientation;
         } else {
           BadValue(spec, value, "1 to 4, rows-up, rows-down, columns-up or columns-down");
@@ -128,7 +128,7 @@ class Parser {
         }
         return;
       case kOptLineEnds:
-        if (std::optional<bool> lf = ParseUnixLineEnds(value)) {
+        if (std::optional<bool> lf = option_values::ParseUnixLineEnds(value)) {
           settings.unixLineEnds = *lf;
         } else {
           BadValue(spec, value, "lf or crlf");
@@ -158,7 +158,7 @@ class Parser {
 
  private:
   void ApplyRange(const OptionSpec& spec, const char* value) {
-    std::optional<NumberRange> range = ParseNumberRange(value);
+    std::optional<NumberRange> range = option_values::ParseNumberRange(value);
     if (!range) {
       BadValue(spec, value, "FIRST:LAST, N or all");
       return;

@@ -72,7 +72,7 @@ ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName)
 
 ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, Timing timing)
     : active_(mode == ProgressMode::forced || (mode == ProgressMode::automatic && console::ErrorIsTerminal())),
-      inputName_(EscapedForTerminal(inputName)),
+      inputName_(text_escape::EscapedForTerminal(inputName)),
       timing_(timing),
       start_(Clock::now()),
       nextUpdate_(start_ + timing.firstUpdate),

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace text_escape {
+
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -118,3 +120,5 @@ std::string EscapedForTerminal(std::string_view bytes) {
 }
 
 std::string QuotedForTerminal(std::string_view bytes) { return "\"" + EscapedForTerminal(bytes) + "\""; }
+
+}  // namespace text_escape

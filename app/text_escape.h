@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace text_escape {
+
 // A JSON string literal, quotes included: valid UTF-8 passes through; quote, backslash and control
 // characters are escaped; every byte that is not part of valid UTF-8 becomes the character of the
 // same number (its Latin-1 reading), so nothing is lost and the result is always valid JSON.
@@ -15,3 +17,5 @@ std::string JsonString(std::string_view bytes);
 std::string EscapedForTerminal(std::string_view bytes);
 // The same in double quotes.
 std::string QuotedForTerminal(std::string_view bytes);
+
+}  // namespace text_escape

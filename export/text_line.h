@@ -36,7 +36,7 @@ class TextLine {
     }
     return Text(text);
   }
-  // "%d" and "%I64d"
+  // "%d" and "%lld"
   TextLine& Decimal(std::int64_t value) {
     Reserve(size_ + numfmt::kDecimalCapacity);
     size_ = numfmt::FormatDecimal(data_.get() + size_, value) - data_.get();

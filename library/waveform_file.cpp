@@ -13,7 +13,7 @@ namespace {
 
 WaveformInfo InfoOf(QuenWfm& waveform) {
   WaveformInfo info;
-  info.fileVersion = VersionOf(waveform.Header().staticFileInfo.versionString);
+  info.fileVersion = header_reader::VersionOf(waveform.Header().staticFileInfo.versionString);
   info.bigEndian = waveform.SwapsBytes();
   info.isDatabase = waveform.IsWaveformDatabase();
   info.recordLength = waveform.GetRecordLength();

@@ -26,7 +26,7 @@ inline constexpr std::size_t kFixedIntegerDigits = 311;
 // Room that FormatDecimal needs: "-9223372036854775808".
 inline constexpr std::size_t kDecimalCapacity = 20;
 
-// "%d" and "%I64d": plain signed decimal. `out` needs kDecimalCapacity bytes.
+// "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes.
 char* FormatDecimal(char* out, std::int64_t value);
 
 // "%<width>.<precision>g" (width 0 means none; precision 0 counts as 1, as in printf).

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace standard_output {
+
 bool IsStandardOutput(const std::string& path) {
   struct stat output {};
   struct stat named {};
@@ -11,3 +13,5 @@ bool IsStandardOutput(const std::string& path) {
   if (S_ISCHR(output.st_mode)) return false;
   return output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
+
+}  // namespace standard_output

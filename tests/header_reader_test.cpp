@@ -140,7 +140,7 @@ TEST_P(HeaderVersions, PlaceEveryBlockByTheVersion) {
   OpenedWfm opened(dir, "v.wfm", wfmtest::BuildWfm(spec));
   ASSERT_EQ(opened.Waveform().Verdict(), HeaderVerdict::convertible);
   const WfmFileHeader& h = opened.Waveform().Header();
-  EXPECT_EQ(VersionOf(h.staticFileInfo.versionString), c.expectedVersion);
+  EXPECT_EQ(header_reader::VersionOf(h.staticFileInfo.versionString), c.expectedVersion);
   // Fields from the first block to the last land where this version puts them.
   EXPECT_EQ(h.waveformHeader.acquiredFrameCount, 1u);
   EXPECT_EQ(h.explicitDimension1.offset, -1.5);

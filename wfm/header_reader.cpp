@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace header_reader {
+
 namespace {
 
 // Reads fields one after another in one byte order; each call answers whether the read succeeded,
@@ -120,3 +122,5 @@ bool ReadCurveInfo(CFile& file, CurveInfo& block, bool swapBytes) {
          in(block.prechargeStartOffset) && in(block.dataStartOffset) && in(block.postchargeStartOffset) &&
          in(block.postchargeStopOffset) && in(block.endOfCurveBufferOffset);
 }
+
+}  // namespace header_reader

@@ -10,6 +10,8 @@
 #include "wfm/byte_order.h"
 #include "wfm/wfm_file_header.h"
 
+namespace header_reader {
+
 inline constexpr std::uint16_t kLittleEndianMark = 0x0F0F;
 inline constexpr std::uint16_t kBigEndianMark = 0xF0F0;
 
@@ -39,3 +41,5 @@ bool ReadUserView(CFile& file, UserView& block, bool swapBytes, int version);
 bool ReadTimeBase(CFile& file, TimeBase& block, bool swapBytes);
 bool ReadUpdateSpec(CFile& file, UpdateSpec& block, bool swapBytes);
 bool ReadCurveInfo(CFile& file, CurveInfo& block, bool swapBytes);
+
+}  // namespace header_reader

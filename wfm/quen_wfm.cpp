@@ -64,11 +64,11 @@ bool QuenWfm::ReadHeader() {
 }
 
 HeaderVerdict QuenWfm::ReadAndCheckHeader() {
-  bool read = ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_);
+  bool read = header_reader::ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_);
   // A mark that could not be read stays zero, which is no mark either.
   const std::uint16_t mark = header_.staticFileInfo.byteOrderMark;
-  if (mark != kLittleEndianMark && mark != kBigEndianMark) return HeaderVerdict::unknownByteOrderMark;
-  read = read && ReadHeaderBlocks(*file_, header_, swapBytes_, VersionOf(header_.staticFileInfo.versionString));
+  if (mark != header_reader::kLittleEndianMark && mark != header_reader::kBigEndianMark) return HeaderVerdict::unknownByteOrderMark;
+  read = read && header_reader::ReadHeaderBlocks(*file_, header_, swapBytes_, header_reader::VersionOf(header_.staticFileInfo.versionString));
   if (!read) return HeaderVerdict::unreadable;
   if (IsDatabaseData()) return HeaderVerdict::convertible;
   if (!IsVectorData()) return HeaderVerdict::unknownDataKind;
