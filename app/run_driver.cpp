@@ -29,7 +29,7 @@ void PrintCannotOpen(const RunRequest& run, const morvane::Error& error, const c
             {"Morvane: Fatal Error - Cannot open ", error.FileName(), " for ", purpose, ": ", error.Reason()});
 }
 
-// The lines of a failed run; a file error while writing was reported where it happened.
+// The lines of a failed run.
 void PrintFailure(const RunRequest& run, const morvane::Error& error) {
   switch (error.Kind()) {
     case morvane::ErrorKind::cannotOpenInput:
@@ -43,6 +43,7 @@ void PrintFailure(const RunRequest& run, const morvane::Error& error) {
       PrintLine(Stream::error, {"Morvane: Fatal Error - ", error.Reason()});
       break;
     case morvane::ErrorKind::conversionFailed:
+      for (const std::string& reason : error.Reasons()) PrintLine(Stream::error, {"Morvane: Fatal Error - ", reason});
       break;
   }
   PrintConversionFailed(run.outputName);

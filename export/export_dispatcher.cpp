@@ -5,9 +5,9 @@
 
 #include "export/database_writers.h"
 #include "export/export_format.h"
+#include "export/failure_report.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
-#include "platform/console.h"
 #include "platform/stdio_file.h"
 #include "wfm/waveform_source.h"
 
@@ -46,8 +46,7 @@ void DiscardFailedOutput(CStdioFile& output) {
   } catch (const CFileException& error) {
     char description[128];
     error.GetErrorMessage(description, sizeof description);
-    console::PrintLine(console::Stream::error,
-                       {"Morvane: Fatal Error - Cannot delete ", path, ": ", description});
+    ReportFailure("Cannot delete " + path + ": " + description);
   }
 }
 
@@ -60,7 +59,7 @@ std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTunin
     try {
       succeeded = RunWriter(request, *format, isDatabase, tuning);
     } catch (const std::bad_alloc&) {
-      console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - Out of memory"});
+      ReportFailure("Out of memory");
     }
   }
   if (succeeded) return 0;

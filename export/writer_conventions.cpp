@@ -1,6 +1,6 @@
 #include "export/writer_conventions.h"
 
-#include "platform/console.h"
+#include "export/failure_report.h"
 
 namespace {
 // Per thread, so that conversions running side by side each report to their own listener.
@@ -10,7 +10,7 @@ thread_local ProgressListener* progressListener = nullptr;
 void ReportFileException(const CFileException& exception) {
   char description[128];
   exception.GetErrorMessage(description, sizeof description);
-  console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - ", description});
+  ReportFailure(description);
 }
 
 std::string_view GetLineTerminator(const CFile& file) { return file.LineEnd(); }

@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/file_exception.h"
 
-// Prints "Morvane: Fatal Error - " and the error's description on the error stream.
+// Reports the error's description as the reason of a failure (see failure_report.h).
 void ReportFileException(const CFileException& exception);
 
 // What every line written to `file` ends with: the file's own line end, CR LF in text mode.

@@ -2,6 +2,7 @@
 
 #include "export/export_dispatcher.h"
 #include "export/export_format.h"
+#include "export/failure_report.h"
 #include "export/writer_conventions.h"
 #include "library/request_mapping.h"
 #include "library/waveform_file_parts.h"
@@ -65,9 +66,10 @@ void Convert(WaveformFile& input, const Request& request) {
   const bool separateHeader = !request.headerFileName.empty();
   if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
 
+  FailureReport report;
   if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
                       TuningFor(request)) != 0) {
-    throw Error(ErrorKind::conversionFailed, request.outputName, "a file error while writing");
+    throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
   }
   // Success means the whole text reached the files and took their names.
   try {
@@ -75,7 +77,7 @@ void Convert(WaveformFile& input, const Request& request) {
     outputFile.Commit();
   } catch (const CFileException& error) {
     ReportFileException(error);
-    throw Error(ErrorKind::conversionFailed, request.outputName, error.what());
+    throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
   }
 }
 
@@ -86,14 +88,16 @@ void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& set
   request.settings = settings;
   input.Internals().RequireConvertible();
   StreamFile stream(output, !settings.unixLineEnds);
+  FailureReport report;
   if (ConvertWaveform(ConversionRequestFor(request, stream, *input.Internals().waveform, nullptr),
                       TuningFor(request)) != 0) {
-    throw Error(ErrorKind::conversionFailed, "the output stream", "a file error while writing");
+    throw Error(ErrorKind::conversionFailed, "the output stream", report.Reasons());
   }
   try {
     stream.Close();
   } catch (const CFileException& error) {
-    throw Error(ErrorKind::conversionFailed, "the output stream", error.what());
+    ReportFileException(error);
+    throw Error(ErrorKind::conversionFailed, "the output stream", report.Reasons());
   }
 }
 

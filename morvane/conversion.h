@@ -1,6 +1,6 @@
-// Conversions of a waveform file into text. Each raises Error on failure; a failed conversion
-// leaves no output file behind, and an existing file of that name as it was. A file error while
-// writing is also reported on the standard error stream, in the program's own words.
+// Conversions of a waveform file into text. Each raises Error on failure, with the system's words
+// for a file error as its reasons; a failed conversion leaves no output file behind, and an existing
+// file of that name as it was. Nothing is printed.
 #pragma once
 
 #include <cstdint>

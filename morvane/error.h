@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -18,15 +19,20 @@ class Error : public std::runtime_error {
  public:
   // `reason` is the system's or the reader's own words; what() joins it to the situation.
   Error(ErrorKind kind, std::string fileName, std::string reason);
+  // A failed conversion may give several reasons, in the order in which they arose: the file
+  // error, then a failure to remove the unfinished output.
+  Error(ErrorKind kind, std::string fileName, std::vector<std::string> reasons);
 
   ErrorKind Kind() const { return kind_; }
   const std::string& FileName() const { return fileName_; }
-  const std::string& Reason() const { return reason_; }
+  // The first reason, or nothing when none was given.
+  const std::string& Reason() const;
+  const std::vector<std::string>& Reasons() const { return reasons_; }
 
  private:
   ErrorKind kind_;
   std::string fileName_;
-  std::string reason_;
+  std::vector<std::string> reasons_;
 };
 
 }  // namespace morvane

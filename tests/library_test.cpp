@@ -169,15 +169,38 @@ TEST(Library, AStreamGetsTheTextOfTheFileInEveryFormat) {
   }
 }
 
-TEST(Library, AStreamThatFailsFailsTheConversion) {
+// A library prints nothing of its own: a file error reaches the caller in the Error alone.
+TEST(Library, AFailedWriteRaisesTheSystemsReasonAndPrintsNothing) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
   morvane::WaveformFile file(dir / "in.wfm");
   std::ostream broken(nullptr);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(KindRaisedBy([&] {
-              morvane::Convert(file, morvane::FormatCode("csv"), morvane::DefaultExportSettings(), broken);
-            }),
-            morvane::ErrorKind::conversionFailed);
-  testing::internal::GetCapturedStderr();
+  morvane::Request request;
+  request.inputName = dir / "in.wfm";
+  request.outputName = "/dev/full";
+  request.format = morvane::FormatCode("csv");
+  struct Case {
+    std::function<void()> convert;
+    std::string fileName;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {[&] { morvane::Convert(file, request.format, request.settings, broken); }, "the output stream",
+       "Cannot write to the output stream"},
+      {[&] { morvane::Convert(request); }, "/dev/full", "No space left on device"},
+  };
+  for (const auto& [convert, fileName, reason] : cases) {
+    SCOPED_TRACE(fileName);
+    testing::internal::CaptureStderr();
+    try {
+      convert();
+      ADD_FAILURE() << "no morvane::Error raised";
+    } catch (const morvane::Error& error) {
+      EXPECT_EQ(error.Kind(), morvane::ErrorKind::conversionFailed);
+      EXPECT_EQ(error.FileName(), fileName);
+      EXPECT_EQ(error.Reasons(), std::vector<std::string>{reason});
+      EXPECT_EQ(error.what(), "Conversion failed...could not create " + fileName + ": " + reason);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
 }

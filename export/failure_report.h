@@ -1,0 +1,26 @@
+// The reasons that a failing conversion gives: the file error, a failure to remove what it wrote,
+// running out of memory. While a FailureReport lives on a thread, the conversions on that thread
+// add their reasons to it, so that the caller can raise them; with none, each is printed at once as
+// "Morvane: Fatal Error - <reason>".
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FailureReport {
+ public:
+  FailureReport();
+  ~FailureReport();
+  FailureReport(const FailureReport&) = delete;
+  FailureReport& operator=(const FailureReport&) = delete;
+
+  // In the order in which they arose.
+  const std::vector<std::string>& Reasons() const { return reasons_; }
+
+ private:
+  friend void ReportFailure(std::string reason);
+  std::vector<std::string> reasons_;
+  FailureReport* previous_;
+};
+
+void ReportFailure(std::string reason);
