@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "app/run_driver.h"
 #include "export/export_tuning.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -35,13 +35,9 @@ int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
   };
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < workers; ++i) {
-    try {
-      // An interruption is then taken on this thread, which only waits.
-      interrupt_cleanup::SignalsHeld held;
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the runs go on with the threads there are
-    }
+    // An interruption is then taken on this thread, which only waits.
+    interrupt_cleanup::SignalsHeld held;
+    if (!TryStartThread(helpers, work)) break;  // the runs go on with the threads there are
   }
   work();
   for (std::thread& helper : helpers) helper.join();

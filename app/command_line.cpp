@@ -7,6 +7,7 @@
 #include "app/options_run.h"
 #include "app/run_driver.h"
 #include "platform/console.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/standard_output.h"
 
 using console::PrintLine;
@@ -79,6 +80,8 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
 }
 
 int RunCommandLine(int argc, const char* const* argv) {
+  // Before the first console line: a broken standard output must not end the run.
+  interrupt_cleanup::InstallHandlers();
   if (HasAnyOption(argc, argv)) return RunWithOptions(ParseOptions(argc, argv));
   std::variant<RunRequest, int> parsed = ParseCommandLine(argc, argv);
   if (const int* exitStatus = std::get_if<int>(&parsed)) return *exitStatus;

@@ -8,7 +8,6 @@
 #include "morvane/conversion.h"
 #include "morvane/error.h"
 #include "platform/console.h"
-#include "platform/interrupt_cleanup.h"
 
 using console::PrintLine;
 using console::Stream;
@@ -69,7 +68,6 @@ void WarnOfMissingValues(const morvane::WaveformFile& input) {
 }  // namespace
 
 int RunConversion(const RunRequest& run) {
-  interrupt_cleanup::InstallHandlers();
   try {
     morvane::WaveformFile input(run.inputName);
     if (run.clipping.frames || run.clipping.points) {

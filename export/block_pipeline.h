@@ -12,9 +12,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/thread_start.h"
 
 template <typename Slot>
 class BlockPipeline {
@@ -94,11 +95,7 @@ class BlockPipeline {
     for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(static_cast<std::int64_t>(i));
     workers_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) {
-      try {
-        workers_.emplace_back([this, i] { WorkerLoop(i); });
-      } catch (const std::system_error&) {
-        break;
-      }
+      if (!TryStartThread(workers_, [this, i] { WorkerLoop(i); })) break;
     }
   }
 

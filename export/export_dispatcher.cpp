@@ -39,6 +39,8 @@ bool RunWriter(const ConversionRequest& request, const ExportFormat& format, boo
   return false;
 }
 
+}  // namespace
+
 void DiscardFailedOutput(CStdioFile& output) {
   std::string path = output.GetFilePath();
   try {
@@ -49,8 +51,6 @@ void DiscardFailedOutput(CStdioFile& output) {
     ReportFailure("Cannot delete " + path + ": " + description);
   }
 }
-
-}  // namespace
 
 std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTuning& tuning) {
   const bool isDatabase = request.source->Waveform().IsWaveformDatabase();

@@ -1,16 +1,30 @@
 #include "export/export_tuning.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/usable_cpus.h"
+
+namespace {
+
+// A whole number from 1 to 64, or nothing: any other setting leaves the default.
+unsigned RequestedThreads(const char* setting) {
+  const char* end = setting + std::strlen(setting);
+  unsigned requested = 0;
+  auto [stop, error] = std::from_chars(setting, end, requested);
+  if (error != std::errc{} || stop != end || requested < 1 || requested > 64) return 0;
+  return requested;
+}
+
+}  // namespace
 
 ExportTuning ExportTuning::ForThisMachine() {
   ExportTuning tuning;
   tuning.threads = std::clamp(usable_cpus::Count(), 1u, 8u);
   if (const char* setting = std::getenv("MORVANE_THREADS")) {
-    int requested = std::atoi(setting);
-    if (requested >= 1 && requested <= 64) tuning.threads = static_cast<unsigned>(requested);
+    if (unsigned requested = RequestedThreads(setting)) tuning.threads = requested;
   }
   return tuning;
 }

@@ -11,6 +11,7 @@ struct ExportTuning {
   // the cache where the first block shows repeats. Off, every value is formatted.
   bool reuseValueTexts = true;
 
-  // One thread per CPU the process may use (at most 8); MORVANE_THREADS overrides.
+  // One thread per CPU the process may use (at most 8); MORVANE_THREADS (1 to 64) overrides, any
+  // other value of it means the default.
   static ExportTuning ForThisMachine();
 };

@@ -15,6 +15,7 @@
 
 #include "export/number_spelling.h"
 #include "platform/number_format.h"
+#include "platform/thread_start.h"
 #include "wfm/waveform_source.h"
 
 class SampleTextTable {
@@ -44,10 +45,15 @@ class SampleTextTable {
     };
     const std::int32_t parts = eightBits ? 1 : static_cast<std::int32_t>(std::clamp(threads, 1u, 16u));
     std::vector<std::thread> helpers;
-    for (std::int32_t part = 1; part < parts; ++part) {
-      helpers.emplace_back(formatRange, values * part / parts, values * (part + 1) / parts);
+    helpers.reserve(static_cast<std::size_t>(parts));
+    std::int32_t part = 1;
+    for (; part < parts; ++part) {
+      const std::int32_t begin = values * part / parts, end = values * (part + 1) / parts;
+      if (!TryStartThread(helpers, [&formatRange, begin, end] { formatRange(begin, end); })) break;
     }
+    // The parts no helper took are formatted here.
     formatRange(0, values / parts);
+    if (part < parts) formatRange(values * part / parts, values);
     for (std::thread& helper : helpers) helper.join();
   }
 

@@ -59,14 +59,22 @@ void Convert(WaveformFile& input, const Request& request) {
   if (parts.file.IsSameFileAs(request.outputName.c_str())) {
     throw Error(ErrorKind::cannotCreateOutput, request.outputName, "it is the input");
   }
-  parts.RequireConvertible();
+  // As the run's steps are ordered, an output that cannot be created is reported before anything
+  // about the input's contents.
+  FailureReport report;
   ReplacementFile outputFile;
   CreateOutput(outputFile, request.outputName, request.settings);
   ReplacementFile headerFile;
   const bool separateHeader = !request.headerFileName.empty();
-  if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
+  try {
+    if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
+    parts.RequireConvertible();
+  } catch (const Error&) {
+    if (separateHeader) DiscardFailedOutput(headerFile);
+    DiscardFailedOutput(outputFile);
+    throw;
+  }
 
-  FailureReport report;
   if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
                       TuningFor(request)) != 0) {
     throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
@@ -77,6 +85,8 @@ void Convert(WaveformFile& input, const Request& request) {
     outputFile.Commit();
   } catch (const CFileException& error) {
     ReportFileException(error);
+    if (separateHeader) DiscardFailedOutput(headerFile);
+    DiscardFailedOutput(outputFile);
     throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
   }
 }

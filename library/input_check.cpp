@@ -13,6 +13,8 @@ std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, c
     case HeaderVerdict::unknownEncoding:
       return inputName + " stores its samples in an encoding that cannot be converted (code " +
              std::to_string(waveform.Header().explicitDimension1.sampleFormat) + ")";
+    case HeaderVerdict::inconsistentCurveOffsets:
+      return inputName + " has inconsistent curve offsets";
   }
   return std::nullopt;
 }

@@ -6,22 +6,29 @@
 
 #include <cerrno>
 
+#include "platform/input_copy.h"
+
 namespace {
 
-// Opening for reading must not hang on a FIFO and must refuse anything that is not a regular file.
-int OpenRegularFileForReading(const char* fileName) {
-  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+// Anything but a directory opens for reading: a device is read as a file is, and an input that
+// cannot seek (a pipe, a FIFO, a terminal) is read from a copy of what it delivers. A FIFO waits
+// for its writer, as any reader of it does.
+int OpenForReading(const char* fileName) {
+  int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    int reason = S_ISDIR(info.st_mode) ? EISDIR : ENOENT;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
     errno = reason;
     return -1;
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  if (::lseek(fd, 0, SEEK_CUR) >= 0) return fd;
+  int copy = CopyToUnnamedFile(fd);
+  int reason = errno;
+  ::close(fd);
+  errno = reason;
+  return copy;
 }
 
 }  // namespace
@@ -35,7 +42,7 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
     int flags = O_WRONLY | O_CLOEXEC | ((openFlags & modeCreate) ? (O_CREAT | O_TRUNC) : 0);
     fd = ::open(fileName, flags, 0666);
   } else {
-    fd = OpenRegularFileForReading(fileName);
+    fd = OpenForReading(fileName);
   }
   if (fd < 0) {
     if (error != nullptr) error->Assign(CFileException::FromErrno(errno, fileName));
@@ -45,7 +52,12 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
   return true;
 }
 
-std::size_t CFile::Read(void* buffer, std::size_t count) { return ReadFromDescriptor(buffer, count); }
+std::size_t CFile::Read(void* buffer, std::size_t count) {
+  int failure = 0;
+  std::size_t got = ReadFromDescriptor(buffer, count, failure);
+  if (failure != 0 && got == 0) throw CFileException::FromErrno(failure, path_);
+  return got;
+}
 
 void CFile::Write(const void* buffer, std::size_t count) { WriteToDescriptor(buffer, count); }
 
@@ -68,15 +80,17 @@ void CFile::Remove(const char* fileName) {
   if (::unlink(fileName) != 0) throw CFileException::FromErrno(errno, fileName);
 }
 
-std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count) {
+std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count, int& failure) {
   auto* bytes = static_cast<char*>(buffer);
   std::size_t delivered = 0;
+  failure = 0;
   while (delivered < count) {
     ssize_t got = ::read(fd_, bytes + delivered, count - delivered);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw CFileException::FromErrno(errno, path_);
+      failure = errno;
+      break;
     }
     delivered += static_cast<std::size_t>(got);
   }

@@ -27,11 +27,12 @@ class CFile {
   virtual ~CFile();
 
   // Opens for reading (modeRead) or for writing (modeWrite, with modeCreate: created or emptied).
-  // Opening anything but a regular file for reading fails like a missing file. Answers false on
+  // Anything but a directory opens for reading; an input that cannot seek is read from a copy. Answers false on
   // failure and fills `error` when one is given.
   virtual bool Open(const char* fileName, unsigned openFlags, CFileException* error = nullptr);
 
-  // Delivers up to `count` bytes; fewer, possibly none, at the end of the file.
+  // Delivers up to `count` bytes; fewer, possibly none, at the end of the file. A read error after
+  // some bytes delivers those bytes; one before any raises.
   virtual std::size_t Read(void* buffer, std::size_t count);
   // Stores the bytes exactly as given.
   virtual void Write(const void* buffer, std::size_t count);
@@ -60,7 +61,9 @@ class CFile {
 
  protected:
   // Raw transfers shared with the buffered subclass.
-  std::size_t ReadFromDescriptor(void* buffer, std::size_t count);
+  // Reads until `count` bytes, the end of the file or a read error, whose errno goes to `failure`
+  // (0 when none); answers the bytes read.
+  std::size_t ReadFromDescriptor(void* buffer, std::size_t count, int& failure);
   void WriteToDescriptor(const void* buffer, std::size_t count);
   std::int64_t SeekDescriptor(std::int64_t offset, int whence);
   void Attach(int fd, std::string path) { fd_ = fd; path_ = std::move(path); }

@@ -34,7 +34,11 @@ void RemoveArmedPathsAndDie(int signalNumber) {
   ::raise(signalNumber);
 }
 
-void Install(int signalNumber) {
+// A signal ignored at start (nohup, a background job of a script) stays ignored: the caller asked
+// for the run to survive it.
+void InstallUnlessIgnored(int signalNumber) {
+  struct sigaction current {};
+  if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = RemoveArmedPathsAndDie;
   sigemptyset(&action.sa_mask);
@@ -69,9 +73,10 @@ SignalsHeld::~SignalsHeld() {
 
 void InstallHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
-  Install(SIGINT);
-  Install(SIGTERM);
-  Install(SIGHUP);
+  ::signal(SIGPIPE, SIG_IGN);
+  InstallUnlessIgnored(SIGINT);
+  InstallUnlessIgnored(SIGTERM);
+  InstallUnlessIgnored(SIGHUP);
 }
 
 int Arm(const char* path) {

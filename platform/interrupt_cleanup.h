@@ -8,7 +8,9 @@
 
 namespace interrupt_cleanup {
 
-// Installs the handlers, and makes a file-size limit an ordinary write error (SIGXFSZ ignored).
+// Installs the handlers for the signals that were not ignored at start, and makes a file-size limit
+// and a broken pipe ordinary write errors (SIGXFSZ and SIGPIPE ignored): a console line that cannot
+// be written changes nothing, an output that cannot be written fails the run.
 void InstallHandlers();
 
 // Holds back the handled signals while it lives, so that a file can be created and armed with no

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -55,11 +56,66 @@ int InheritedDescriptor(const std::string& name) {
   return -1;
 }
 
+// A copy of an inherited descriptor, or -1 with errno set when it is not open for writing.
+int DuplicateForWriting(int inherited) {
+  int flags = ::fcntl(inherited, F_GETFL);
+  if (flags < 0) return -1;
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
+}
+
 mode_t PlainCreateMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
+
+bool IsMountPoint(int fd, const struct stat& file, const std::string& directory) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx extended {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0 &&
+      (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+#endif
+  struct stat folder {};
+  return ::stat(directory.c_str(), &folder) == 0 && folder.st_dev != file.st_dev;
+}
+
+// A rename over this file would lose what a plain overwrite keeps, or would fail after the work.
+bool OnlyInPlaceKeepsTheFile(int fd, const struct stat& file, const std::string& directory) {
+  return file.st_nlink > 1 || IsMountPoint(fd, file, directory) ||
+         ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+// Gives the new file the owner, group and permissions of the one it replaces; false when the caller
+// may not set that owner or group.
+bool TakeOverOwnerAndMode(int fd, const struct stat& replaced) {
+  struct stat created {};
+  if (::fstat(fd, &created) != 0) return false;
+  if ((created.st_uid != replaced.st_uid || created.st_gid != replaced.st_gid) &&
+      ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, replaced.st_mode & 0777) == 0;
+}
+
+// A name for the temporary file that no other file in the directory is likely to have.
+std::string HiddenNameIn(const std::string& directory, unsigned attempt) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
+                            static_cast<unsigned long long>(::getpid()) << 20 ^ attempt * 40503u;
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = directory + "/.morvane-";
+  for (int i = 0; i < 6; ++i, seed /= 62) name += kLetters[seed % 62];
+  return name;
+}
+
+bool UnnamedFilesUnsupported(int reason) { return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL; }
 
 }  // namespace
 
@@ -77,61 +133,146 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
     if (error != nullptr) error->Assign(CFileException::FromErrno(osError, targetName));
     return false;
   };
+  way_ = Way::none;
   temporaryPath_.clear();
+  emptied_ = false;
+  outputName_ = targetName;
   targetPath_ = targetName;
+  if (outputName_.empty()) return fail(ENOENT);
 
-  if (int inherited = InheritedDescriptor(targetPath_); inherited >= 0) {
-    int fd = ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
+  if (int inherited = InheritedDescriptor(outputName_); inherited >= 0) {
+    int fd = DuplicateForWriting(inherited);
     if (fd < 0) return fail(errno);
-    AttachForWriting(fd, targetPath_, textMode);
+    way_ = Way::direct;
+    AttachForWriting(fd, outputName_, textMode);
     return true;
   }
   struct stat info {};
-  if (::stat(targetPath_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    int fd = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (::stat(outputName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    int fd = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    AttachForWriting(fd, targetPath_, textMode);
+    way_ = Way::direct;
+    AttachForWriting(fd, outputName_, textMode);
     return true;
   }
-  targetPath_ = ResolveLinks(targetName);
 
-  std::string pattern = DirectoryOf(targetPath_) + "/.morvane-XXXXXX";
-  interrupt_cleanup::SignalsHeld held;  // from creation to arming, an interruption must wait
-  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  if (::fchmod(fd, PlainCreateMode()) != 0) {
+  // Whatever a plain open for writing refuses is refused here; nothing is emptied yet.
+  int existing = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (existing < 0 && errno != ENOENT) return fail(errno);
+  if (existing < 0 && outputName_.back() == '/') return fail(EISDIR);
+  targetPath_ = ResolveLinks(outputName_);
+  const std::string directory = DirectoryOf(targetPath_);
+
+  struct stat replaced {};
+  if (existing >= 0 && ::fstat(existing, &replaced) != 0) {
     int reason = errno;
-    ::close(fd);
-    ::unlink(pattern.c_str());
+    ::close(existing);
     return fail(reason);
   }
-  temporaryPath_ = pattern;
-  armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
-  AttachForWriting(fd, temporaryPath_, textMode);
+  if (existing >= 0 && OnlyInPlaceKeepsTheFile(existing, replaced, directory)) {
+    way_ = Way::inPlace;
+    AttachForWriting(existing, outputName_, textMode);
+    return true;
+  }
+
+  int reason = 0;
+  if (!CreateTemporary(existing >= 0 ? 0600 : 0666, textMode, reason)) {
+    if (existing >= 0) ::close(existing);
+    return fail(reason);
+  }
+  const bool keepsTheFile = existing < 0 ? (way_ != Way::namedTemporary || ::fchmod(fd_, PlainCreateMode()) == 0)
+                                         : TakeOverOwnerAndMode(fd_, replaced);
+  if (keepsTheFile) {
+    if (existing >= 0) ::close(existing);
+    return true;
+  }
+  reason = errno;
+  Abort();
+  RemoveTemporary();
+  way_ = Way::none;
+  if (existing < 0) return fail(reason);
+  // An owner or group that the caller cannot give a new file: the file itself is written.
+  way_ = Way::inPlace;
+  AttachForWriting(existing, outputName_, textMode);
   return true;
 }
 
+bool ReplacementFile::CreateTemporary(mode_t mode, bool textMode, int& reason) {
+  const std::string directory = DirectoryOf(targetPath_);
+  // Unnamed until Commit: a run killed outright leaves nothing behind.
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    way_ = Way::unnamedTemporary;
+    AttachForWriting(fd, outputName_, textMode);
+    return true;
+  }
+  if (!UnnamedFilesUnsupported(errno)) {
+    reason = errno;
+    return false;
+  }
+  std::string pattern = directory + "/.morvane-XXXXXX";
+  interrupt_cleanup::SignalsHeld held;  // from creation to arming, an interruption must wait
+  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    reason = errno;
+    return false;
+  }
+  temporaryPath_ = pattern;
+  armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
+  way_ = Way::namedTemporary;
+  AttachForWriting(fd, outputName_, textMode);
+  return true;
+}
+
+void ReplacementFile::Write(const void* buffer, std::size_t count) {
+  if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
+  CStdioFile::Write(buffer, count);
+}
+
+void ReplacementFile::EmptyInPlaceTarget() {
+  if (::ftruncate(fd_, 0) != 0) throw CFileException::FromErrno(errno, outputName_);
+  emptied_ = true;
+}
+
 void ReplacementFile::Commit() {
-  try {
-    Close();
-    if (!temporaryPath_.empty() && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-      throw CFileException::FromErrno(errno, targetPath_);
-    }
-  } catch (const CFileException&) {
-    RemoveTemporary();
-    throw;
+  if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
+  if (way_ == Way::unnamedTemporary) {
+    Flush();
+    LinkUnnamedTemporary();
+  }
+  Close();
+  if (!temporaryPath_.empty() && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    throw CFileException::FromErrno(errno, outputName_);
   }
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   temporaryPath_.clear();
+  way_ = Way::none;
+}
+
+void ReplacementFile::LinkUnnamedTemporary() {
+  const std::string directory = DirectoryOf(targetPath_);
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd_);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string name = HiddenNameIn(directory, attempt);
+    interrupt_cleanup::SignalsHeld held;  // from the link to arming, an interruption must wait
+    if (::linkat(AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+      if (errno == EEXIST) continue;
+      throw CFileException::FromErrno(errno, outputName_);
+    }
+    temporaryPath_ = name;
+    armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
+    return;
+  }
+  throw CFileException::FromErrno(EEXIST, outputName_);
 }
 
 void ReplacementFile::Discard() {
   Abort();
+  const bool removeTarget = way_ == Way::inPlace && emptied_;
+  way_ = Way::none;
   RemoveTemporary();
-}
-
-std::string ReplacementFile::GetFilePath() const {
-  return temporaryPath_.empty() ? targetPath_ : temporaryPath_;
+  if (removeTarget) Remove(targetPath_.c_str());
 }
 
 void ReplacementFile::RemoveTemporary() {
@@ -141,5 +282,5 @@ void ReplacementFile::RemoveTemporary() {
   // Removed before it is disarmed: an interruption in between finds nothing left to remove.
   int failed = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
-  if (failed != 0) throw CFileException::FromErrno(failed, path);
+  if (failed != 0) throw CFileException::FromErrno(failed, outputName_);
 }

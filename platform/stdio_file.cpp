@@ -33,6 +33,7 @@ void CStdioFile::AttachForWriting(int fd, std::string path, bool textMode) {
 std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t delivered = 0;
+  int failure = 0;
   while (delivered < count) {
     std::size_t buffered = readLength_ - readOffset_;
     if (buffered > 0) {
@@ -42,21 +43,32 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
       delivered += take;
       continue;
     }
+    // What came before a failure is delivered; the failure is raised only when nothing came.
+    if (failure != 0) break;
     readStart_ += static_cast<std::int64_t>(readLength_);
     readLength_ = readOffset_ = 0;
+    if (!descriptorPositionKnown_) {
+      CFile::Seek(readStart_, begin);
+      descriptorPositionKnown_ = true;
+    }
     std::size_t wanted = count - delivered;
     if (wanted >= kReadBufferSize) {
-      std::size_t got = ReadFromDescriptor(out + delivered, wanted);
+      std::size_t got = ReadFromDescriptor(out + delivered, wanted, failure);
       readStart_ += static_cast<std::int64_t>(got);
       delivered += got;
-      break;
+      if (failure == 0) break;
+    } else {
+      if (!readBuffer_) readBuffer_ = std::make_unique<char[]>(kReadBufferSize);
+      std::size_t fill = descriptorAtBufferEnd_ ? kReadBufferSize : kRefillAfterJump;
+      descriptorAtBufferEnd_ = true;
+      // A read-ahead that fails keeps what it got: the failure belongs to a later read.
+      readLength_ = ReadFromDescriptor(readBuffer_.get(), std::max(fill, wanted), failure);
+      if (failure == 0 && readLength_ == 0) break;
     }
-    if (!readBuffer_) readBuffer_ = std::make_unique<char[]>(kReadBufferSize);
-    std::size_t fill = descriptorAtBufferEnd_ ? kReadBufferSize : kRefillAfterJump;
-    descriptorAtBufferEnd_ = true;
-    readLength_ = ReadFromDescriptor(readBuffer_.get(), std::max(fill, wanted));
-    if (readLength_ == 0) break;
+    // Where a failed read left the descriptor is not trusted: the next transfer seeks first.
+    if (failure != 0) descriptorPositionKnown_ = false;
   }
+  if (failure != 0 && delivered == 0) throw CFileException::FromErrno(failure, path_);
   return delivered;
 }
 
@@ -71,6 +83,7 @@ std::int64_t CStdioFile::Seek(std::int64_t offset, SeekPosition from) {
   readStart_ = position;
   readLength_ = readOffset_ = 0;
   descriptorAtBufferEnd_ = false;
+  descriptorPositionKnown_ = true;
   return position;
 }
 
@@ -145,6 +158,7 @@ void CStdioFile::ReleaseBuffers() {
   readStart_ = 0;
   readLength_ = readOffset_ = 0;
   descriptorAtBufferEnd_ = true;
+  descriptorPositionKnown_ = true;
   writeBuffer_.reset();
   writeLength_ = 0;
   writeError_.reset();

@@ -1,6 +1,10 @@
 // A buffered file: large read and write buffers over CFile, and text mode, whose lines end with
 // CR LF. Bytes are stored as written; large writes go to the file without a copy.
 //
+// A read error costs only the bytes it hits: a read delivers every byte before it, raises it only
+// when it delivered nothing, and a failed read-ahead never fails a read that the bytes it got can
+// satisfy. After a failure the next transfer first seeks to where the buffer says the file stands.
+//
 // A write failure is sticky: once a buffer could not be written, every later Write, Flush and
 // Close raises the same error, so that a failed output can never be closed as if it were complete.
 #pragma once
@@ -52,7 +56,8 @@ class CStdioFile : public CFile {
   std::int64_t readStart_ = 0;
   std::size_t readLength_ = 0;
   std::size_t readOffset_ = 0;
-  bool descriptorAtBufferEnd_ = true;
+  bool descriptorAtBufferEnd_ = true;     // reading on where the last fill ended: fill a whole buffer
+  bool descriptorPositionKnown_ = true;  // the descriptor stands at readStart_ + readLength_
 
   std::unique_ptr<char[]> writeBuffer_;
   std::size_t writeLength_ = 0;

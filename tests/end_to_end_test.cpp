@@ -430,6 +430,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
         FailureCase{"OutputInMissingDirectory", WritesInput([](WfmSpec&) {}), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
                     "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
+        // The record length would wrap to some two billion points.
+        FailureCase{"SamplesEndBeforeTheyBegin",
+                    WritesInput([](WfmSpec& s) {
+                      s.dataStartOffset = 16;
+                      s.postchargeStartOffset = 10;
+                    }),
+                    {"in.wfm", "/CSV", "out.csv"}, "",
+                    "Morvane: Fatal Error - in.wfm has inconsistent curve offsets\n" + kFailed},
+        // The output is created before the input's contents are looked at.
+        FailureCase{"BadInputAndOutputInMissingDirectory",
+                    WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x1234; }), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
+                    "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
         FailureCase{"OutputIsADirectory",
                     [](const TempDir& dir) {
                       wfmtest::WriteWfm(dir / "in.wfm", EightPointWaveform(wfmtest::kInt16));

@@ -190,14 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailedRunCase{"FinalFlushFails", Writes(ThreePoints()), "/CSV", 64, kTooLarge}),
     [](const ::testing::TestParamInfo<FailedRunCase>& info) { return info.param.name; });
 
-TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFile) {
+TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFileThatKeepsItsMode) {
   for (mode_t mask : {mode_t{027}, mode_t{002}}) {
     SCOPED_TRACE(mask);
     TempDir dir;
     wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
-    // Longer than the new text, and with a mode the new file must not inherit.
+    // Longer than the new text, and with a mode that the plain create would not give.
     WriteFileBytes(dir / "out.csv", kPrevious + std::string(5000, 'x'));
-    ASSERT_EQ(::chmod((dir / "out.csv").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((dir / "out.csv").c_str(), 0604), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &before), 0);
 
     const mode_t saved = ::umask(mask);
     RunResult run = RunIn(dir, {"in.wfm", "/CSV", "out.csv"});
@@ -206,9 +208,12 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFile) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kThreePointsCsv);
-    EXPECT_EQ(ModeOf(dir / "out.csv"), 0666u & ~mask);
+    EXPECT_EQ(ModeOf(dir / "out.csv"), 0604u);
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a single-link file is replaced, not rewritten";
 
-    // A name that did not exist gets the same mode.
+    // A name that did not exist gets the mode of a plain create.
     ::umask(mask);
     RunResult fresh = RunIn(dir, {"in.wfm", "/MCAD", "new.dat"});
     ::umask(saved);
@@ -239,11 +244,20 @@ void WriteLongRun(const std::string& path, LongRun kind) {
   }
 }
 
-// Whether a temporary file in `dir` has received text.
-bool TemporaryFileHasText(const TempDir& dir) {
-  for (const std::string& name : TemporaryFiles(dir)) {
+// Whether the run has written text to a temporary file in `dir`: an unnamed one among its open
+// files, or a named one where the file system has no unnamed files.
+bool TemporaryFileHasText(const TempDir& dir, pid_t run) {
+  const std::string descriptors = "/proc/" + std::to_string(run) + "/fd";
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+    char target[PATH_MAX];
+    ssize_t length = ::readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string name(target, static_cast<std::size_t>(length));
+    const bool temporary = name.rfind(dir.Path() + "/", 0) == 0 &&
+                           (name.find("(deleted)") != std::string::npos || name.find("/.morvane-") != std::string::npos);
     struct stat info {};
-    if (::stat((dir / name).c_str(), &info) == 0 && info.st_size > 0) return true;
+    if (temporary && ::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) return true;
   }
   return false;
 }
@@ -263,7 +277,7 @@ TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) 
   Child child({"long.wfm", "/CSV", "long.csv"}, In(dir));
   bool sawText = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(sawText = TemporaryFileHasText(dir)) && std::chrono::steady_clock::now() < deadline) {
+  while (!(sawText = TemporaryFileHasText(dir, child.Id())) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ::kill(child.Id(), signalNumber);
@@ -278,24 +292,33 @@ TEST_P(OutputSafetyInterrupt, RemovesTheTemporaryFileAndKeepsThePreviousOutput) 
 
 std::string InterruptCaseName(const ::testing::TestParamInfo<InterruptCase>& info) {
   const auto [signalNumber, kind] = info.param;
-  const char* name = signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+  const char* name = signalNumber == SIGINT    ? "SIGINT"
+                     : signalNumber == SIGTERM ? "SIGTERM"
+                     : signalNumber == SIGHUP  ? "SIGHUP"
+                                               : "SIGKILL";
   return std::string(name) + (kind == LongRun::waveform ? "Waveform" : "Database");
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt,
-                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         // A run killed outright cannot clean up: its temporary file has no name to
+                         // leave behind.
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                                             ::testing::Values(LongRun::waveform, LongRun::database)),
                          InterruptCaseName);
 
-// The signal lands as the temporary file appears, while the run is still setting it up: a signal
-// between making the file and arming its removal would leave ".morvane-XXXXXX" behind. Sharing one
-// processor with the run lets this test, woken by the creation, act before the run goes on; the
-// moment is still narrow, so many runs are made.
-TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
+// The signal lands as the temporary file gets a name (as it is made where the file system has no
+// unnamed files, or at the commit before the rename): a signal between naming the file and arming
+// its removal would leave ".morvane-XXXXXX" behind. Sharing one processor with the run lets this
+// test, woken by the creation, act before the run goes on; the moment is still narrow, so many runs
+// are made. A signal that comes after the rename finds the conversion complete.
+TEST(OutputSafety, InterruptAsTheTemporaryFileIsNamedLeavesNothingBehind) {
   TempDir dir;
   WfmSpec spec;
   spec.sampleFormat = wfmtest::kInt8;
-  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 1'000'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
+  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 200'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
+  ASSERT_EQ(RunIn(dir, {"big.wfm", "/CSV", "complete.csv"}).exitStatus, 0);
+  const std::string complete = ReadFileBytes(dir / "complete.csv");
+  ::unlink((dir / "complete.csv").c_str());
   WriteFileBytes(dir / "big.csv", kPrevious);
 
   struct OneProcessor {
@@ -322,8 +345,12 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileAppearsLeavesNothingBehind) {
     const RunResult run = child.Finish();
     ::close(watch);
     ASSERT_TRUE(created);
-    EXPECT_EQ(run.endingSignal, SIGINT) << "exit status " << run.exitStatus;
-    ExpectStillThePrevious(dir / "big.csv");
+    // Killed before the rename, the previous text stays; after it, the text is complete.
+    const std::string now = ReadFileBytes(dir / "big.csv");
+    const bool finished = run.exitStatus == 0;
+    EXPECT_TRUE(run.endingSignal == SIGINT || finished) << "exit status " << run.exitStatus;
+    EXPECT_TRUE(now == complete || (!finished && now == kPrevious)) << "big.csv holds " << now.size() << " bytes";
+    WriteFileBytes(dir / "big.csv", kPrevious);
     for (const std::string& name : TemporaryFiles(dir)) {
       ++leftBehind;
       ::unlink((dir / name).c_str());

@@ -91,15 +91,15 @@ TEST(StdioFileRead, NegativePositionRaisesWithTheSystemDescription) {
   }
 }
 
-TEST(StdioFileOpen, OnlyRegularFilesOpenForReading) {
+// Pipes, FIFOs and devices open too: the end-to-end tests read them.
+TEST(StdioFileOpen, MissingFilesAndDirectoriesDoNotOpenForReading) {
   TempDir dir;
   CStdioFile file;
   CFileException error;
   EXPECT_FALSE(file.Open((dir / "missing.wfm").c_str(), CFile::modeRead | CFile::typeBinary, &error));
   EXPECT_EQ(error.OsError(), ENOENT);
   EXPECT_FALSE(file.Open(dir.Path().c_str(), CFile::modeRead | CFile::typeBinary, &error));
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_FALSE(file.Open((dir / "fifo").c_str(), CFile::modeRead | CFile::typeBinary, &error));
+  EXPECT_EQ(error.OsError(), EISDIR);
 }
 
 // Text mode names CR LF as the line end; every byte, a "\n" included, is stored as written, small
@@ -153,7 +153,8 @@ TEST_F(ReplacementFileTest, ThePreviousFileStaysUntilCommitAndNoTemporaryRemains
     WriteThrough(file, "new\r\n");
     file.Flush();
     EXPECT_EQ(ReadFileBytes(dir / "out.csv"), "previous");
-    EXPECT_EQ(dir.Entries().size(), 2u);  // the output and the temporary file beside it
+    // The temporary file beside the output has no name where the file system allows it.
+    EXPECT_LE(dir.Entries().size(), 2u);
     file.Commit();
   }
   EXPECT_EQ(ReadFileBytes(dir / "out.csv"), "new\r\n");

@@ -7,4 +7,5 @@ enum class HeaderVerdict {
   unreadable,            // the file layer failed inside the header
   unknownDataKind,       // neither a waveform nor a waveform database
   unknownEncoding,       // a waveform whose samples are in no encoding the reader decodes
+  inconsistentCurveOffsets,  // a waveform whose samples would end before they begin
 };

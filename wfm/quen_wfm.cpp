@@ -73,6 +73,11 @@ HeaderVerdict QuenWfm::ReadAndCheckHeader() {
   if (IsDatabaseData()) return HeaderVerdict::convertible;
   if (!IsVectorData()) return HeaderVerdict::unknownDataKind;
   if (Encoding() == nullptr) return HeaderVerdict::unknownEncoding;
+  // The record length is their unsigned difference: a wrapped one would describe some two billion
+  // points of a file that holds none of them.
+  if (header_.curveInfo.postchargeStartOffset < header_.curveInfo.dataStartOffset) {
+    return HeaderVerdict::inconsistentCurveOffsets;
+  }
   return HeaderVerdict::convertible;
 }
 

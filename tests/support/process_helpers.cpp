@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -59,14 +61,20 @@ std::string PseudoTerminal::Received() {
 
 namespace {
 
-// In the child: its streams, directory and limit, then the program. Never returns.
-[[noreturn]] void BecomeTheProgram(std::vector<std::string> argvStrings, const RunOptions& options, int out, int err) {
+// In the child: its streams, directory, user and limits, then the program. `in` is the reading
+// side of the input pipe, or -1 for /dev/null. Never returns.
+[[noreturn]] void BecomeTheProgram(std::vector<std::string> argvStrings, const RunOptions& options, int in, int out,
+                                   int err) {
   dup2(out, 1);
   dup2(err, 2);
   close(out);
   close(err);
-  int devNull = open("/dev/null", O_RDONLY);
-  if (devNull >= 0) dup2(devNull, 0);
+  if (in >= 0) {
+    dup2(in, 0);
+    close(in);
+  } else if (int devNull = open("/dev/null", O_RDONLY); devNull >= 0) {
+    dup2(devNull, 0);
+  }
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
   if (!options.standardOutputFile.empty()) {
     const int mode = options.appendToStandardOutputFile ? O_APPEND : O_TRUNC;
@@ -74,10 +82,29 @@ namespace {
     if (file < 0 || dup2(file, 1) < 0) _exit(126);
     close(file);
   }
+  for (const auto& [descriptor, file] : options.readOnlyDescriptors) {
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0 || dup2(fd, descriptor) < 0) _exit(123);
+    if (fd != descriptor) close(fd);
+  }
+  if (options.runAsUid >= 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.runAsGid)) != 0 ||
+        setuid(static_cast<uid_t>(options.runAsUid)) != 0) {
+      _exit(125);
+    }
+  }
   if (options.fileSizeLimitBytes >= 0) {
     struct rlimit limit {static_cast<rlim_t>(options.fileSizeLimitBytes), static_cast<rlim_t>(options.fileSizeLimitBytes)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
+  // After the change of user: a limit on processes counts those of the user the run has.
+  for (const auto& [resource, value] : options.limits) {
+    struct rlimit limit {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    if (setrlimit(resource, &limit) != 0) _exit(124);
+  }
+  signal(SIGPIPE, SIG_DFL);  // the harness ignores it while it feeds the input
+  for (int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+  for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
   for (std::string& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -89,7 +116,7 @@ namespace {
 }  // namespace
 
 Child::Child(const std::vector<std::string>& arguments, const RunOptions& options) : options_(options) {
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
   std::optional<PseudoTerminal> terminal;
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
   if (options.errorOnTerminal) {
@@ -100,6 +127,12 @@ Child::Child(const std::vector<std::string>& arguments, const RunOptions& option
   } else if (pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  const bool feedInput = options.inputThroughPipe || !options.standardInput.empty();
+  if (feedInput && pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+  // A pipe whose reading side is closed before the child starts: every write to it is broken.
+  int brokenPipe[2] = {-1, -1};
+  if ((options.brokenOutput || options.brokenError) && pipe(brokenPipe) != 0) throw std::runtime_error("pipe failed");
+  if (brokenPipe[0] >= 0) close(brokenPipe[0]);
   std::vector<std::string> argvStrings{options.entryPoint != nullptr ? "morvane" : MORVANE_BINARY};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   // What this process has buffered must not be written a second time by the copy.
@@ -110,12 +143,36 @@ Child::Child(const std::vector<std::string>& arguments, const RunOptions& option
   if (pid_ == 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    BecomeTheProgram(std::move(argvStrings), options, outPipe[1], errPipe[1]);
+    if (inPipe[1] >= 0) close(inPipe[1]);
+    int out = outPipe[1], err = errPipe[1];
+    if (options.brokenOutput) {
+      close(out);
+      out = dup(brokenPipe[1]);
+    }
+    if (options.brokenError) {
+      close(err);
+      err = dup(brokenPipe[1]);
+    }
+    if (brokenPipe[1] >= 0) close(brokenPipe[1]);
+    BecomeTheProgram(std::move(argvStrings), options, inPipe[0], out, err);
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (brokenPipe[1] >= 0) close(brokenPipe[1]);
   out_ = outPipe[0];
   err_ = errPipe[0];
+  if (feedInput) {
+    close(inPipe[0]);
+    feeder_ = std::thread([fd = inPipe[1], &bytes = options_.standardInput] {
+      signal(SIGPIPE, SIG_IGN);
+      for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+      }
+      close(fd);
+    });
+  }
 }
 
 Child::~Child() {
@@ -125,6 +182,7 @@ Child::~Child() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (feeder_.joinable()) feeder_.join();
 }
 
 RunResult Child::Finish() {
@@ -160,6 +218,7 @@ RunResult Child::Finish() {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+  if (feeder_.joinable()) feeder_.join();
   result.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.endingSignal;
   return result;
@@ -167,6 +226,19 @@ RunResult Child::Finish() {
 
 RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
   return Child(arguments, options).Finish();
+}
+
+RunResult RunMorvaneIn(const TempDir& directory, const std::vector<std::string>& arguments, RunOptions options) {
+  options.workingDirectory = directory.Path();
+  return RunMorvane(arguments, options);
+}
+
+bool UnprivilegedUser(int& uid, int& gid) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr) return false;
+  uid = static_cast<int>(nobody->pw_uid);
+  gid = static_cast<int>(nobody->pw_gid);
+  return true;
 }
 
 TempDir::TempDir() {

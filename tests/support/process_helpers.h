@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace testproc {
@@ -33,10 +35,24 @@ struct RunOptions {
   // and exits with its answer: the same isolation (working directory, limit, streams, a crash seen
   // as a signal) without the start-up of a new executable, for tests that make thousands of runs.
   EntryPoint entryPoint = nullptr;
+  std::vector<std::pair<int, long>> limits;        // further resource limits (RLIMIT_..., value)
+  std::vector<int> ignoredSignals;                  // ignored at start, as nohup does
+  std::vector<std::pair<std::string, std::string>> environment;  // set for the child
+  bool brokenOutput = false;          // standard output is a pipe nobody reads any more
+  bool brokenError = false;           // the same for the standard error stream
+  std::string standardInput;          // fed through a pipe; empty: /dev/null
+  bool inputThroughPipe = false;      // feed standardInput even when it is empty
+  std::vector<std::pair<int, std::string>> readOnlyDescriptors;  // (descriptor, file) opened read-only
+  int runAsUid = -1;                  // run as this user (and `runAsGid`), dropping root's rights
+  int runAsGid = -1;
 };
 
-// A child started with the arguments (argv[0] is added); its standard input is /dev/null. A child
-// not finished when the object goes is killed.
+// The user and group ids of "nobody", to run the program without privileges; false when the
+// tests cannot switch users (not root, or no such user).
+bool UnprivilegedUser(int& uid, int& gid);
+
+// A child started with the arguments (argv[0] is added); its standard input is /dev/null unless
+// the options feed it. A child not finished when the object goes is killed.
 class Child {
  public:
   Child(const std::vector<std::string>& arguments, const RunOptions& options = {});
@@ -53,10 +69,15 @@ class Child {
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
+  std::thread feeder_;  // writes options_.standardInput into the child's input pipe
 };
 
 // Starts the child and finishes it.
 RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+class TempDir;
+// The same with `directory` as the working directory.
+RunResult RunMorvaneIn(const TempDir& directory, const std::vector<std::string>& arguments, RunOptions options = {});
 
 // A fresh empty directory under the system's temporary directory, removed with all it holds when the
 // object goes.

@@ -1,0 +1,216 @@
+// Replacing an existing output keeps the meaning of "create or overwrite": what a plain open for
+// writing refuses is refused before any work, and where a rename would lose what a plain overwrite
+// keeps (links, a mount, the folder's or the file's owner) the file is written in place. Rows that
+// need a caller without privileges run as "nobody".
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process_helpers.h"
+#include "wfm_builder/wfm_builder.h"
+
+using testproc::ReadFileBytes;
+using testproc::RunMorvaneIn;
+using testproc::RunOptions;
+using testproc::RunResult;
+using testproc::TempDir;
+using testproc::WriteFileBytes;
+
+namespace {
+
+const std::string kPrevious = "previous output\r\n";
+
+struct Unprivileged {
+  int uid = -1, gid = -1;
+};
+
+class ReplacementRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    wfmtest::WfmSpec spec;
+    spec.raw = {1, -2, 3};
+    wfmtest::WriteWfm(dir / "in.wfm", spec);
+    ASSERT_EQ(::chmod((dir / "in.wfm").c_str(), 0644), 0);
+    ASSERT_EQ(RunMorvaneIn(dir, {"in.wfm", "/CSV", "expected.csv"}).exitStatus, 0);
+    expected = ReadFileBytes(dir / "expected.csv");
+  }
+
+  // Runs as the test's own user, or as "nobody" when `asNobody`.
+  RunResult Run(const std::string& output, bool asNobody = false, RunOptions options = {}) {
+    if (asNobody) {
+      options.runAsUid = nobody.uid;
+      options.runAsGid = nobody.gid;
+    }
+    return RunMorvaneIn(dir, {"in.wfm", "/CSV", output}, options);
+  }
+
+  bool NeedNobody() { return testproc::UnprivilegedUser(nobody.uid, nobody.gid); }
+
+  // A file of the given owner and mode holding the previous text.
+  void MakeFile(const std::string& path, int uid, int gid, mode_t mode) {
+    WriteFileBytes(path, kPrevious);
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+
+  static struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+  }
+
+  void ExpectWrittenInPlace(const RunResult& run, const std::string& path, const struct stat& before) {
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(path), expected);
+    struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+
+  void ExpectRefused(const RunResult& run, const std::string& output) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open " + output + " for writing...\n");
+    EXPECT_EQ(run.exitStatus, 1);
+  }
+
+  TempDir dir;
+  std::string expected;
+  Unprivileged nobody;
+};
+
+#define REQUIRE_NOBODY()                                           \
+  do {                                                             \
+    if (!NeedNobody()) GTEST_SKIP() << "needs root to run as an unprivileged user"; \
+  } while (false)
+
+TEST_F(ReplacementRules, ReadOnlyFileOfAnotherOwnerIsRefusedToAUserAndReplacedKeepingItsOwnerForRoot) {
+  REQUIRE_NOBODY();
+  ASSERT_EQ(::mkdir((dir / "open").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
+  const std::string path = dir / "open/out.csv";
+  MakeFile(path, 0, 0, 0444);
+  ExpectRefused(Run("open/out.csv", true), "open/out.csv");
+  EXPECT_EQ(ReadFileBytes(path), kPrevious);
+  EXPECT_EQ(StatOf(path).st_uid, 0u);
+
+  // Root may write it, as a plain open would let it: the new file keeps its owner and mode.
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
+  RunResult run = Run("open/out.csv");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_mode & 07777, 0444u);
+  EXPECT_EQ(after.st_uid, static_cast<uid_t>(nobody.uid));
+  EXPECT_EQ(after.st_gid, static_cast<gid_t>(nobody.gid));
+}
+
+TEST_F(ReplacementRules, WritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) {
+  REQUIRE_NOBODY();
+  ASSERT_EQ(::mkdir((dir / "closed").c_str(), 0755), 0);
+  const std::string path = dir / "closed/out.csv";
+  MakeFile(path, nobody.uid, nobody.gid, 0666);
+  const struct stat before = StatOf(path);
+  ExpectWrittenInPlace(Run("closed/out.csv", true), path, before);
+}
+
+TEST_F(ReplacementRules, FileOfAnotherOwnerInAStickyFolderIsWrittenInPlace) {
+  REQUIRE_NOBODY();
+  ASSERT_EQ(::mkdir((dir / "sticky").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir / "sticky").c_str(), 01777), 0);
+  const std::string path = dir / "sticky/out.csv";
+  MakeFile(path, 0, 0, 0666);
+  const struct stat before = StatOf(path);
+  ExpectWrittenInPlace(Run("sticky/out.csv", true), path, before);
+}
+
+TEST_F(ReplacementRules, BindMountedFileIsWrittenInPlace) {
+  const std::string source = dir / "source.csv", target = dir / "mounted.csv";
+  WriteFileBytes(source, kPrevious);
+  WriteFileBytes(target, "");
+  if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
+  }
+  const struct stat before = StatOf(target);
+  RunResult run = Run("mounted.csv");
+  ::umount2(target.c_str(), MNT_DETACH);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(source), expected);
+  EXPECT_EQ(StatOf(source).st_ino, before.st_ino);
+}
+
+TEST_F(ReplacementRules, HardLinkedFileIsWrittenInPlaceSoEveryLinkSeesTheNewTextAndTheModeStays) {
+  for (bool asNobody : {false, true}) {
+    SCOPED_TRACE(asNobody ? "as nobody" : "as the test's user");
+    if (asNobody && !NeedNobody()) continue;
+    const std::string path = dir / "linked.csv", other = dir / "other.csv";
+    ::unlink(path.c_str());
+    ::unlink(other.c_str());
+    MakeFile(path, asNobody ? nobody.uid : static_cast<int>(::geteuid()),
+             asNobody ? nobody.gid : static_cast<int>(::getegid()), 0600);
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    const struct stat before = StatOf(path);
+    if (asNobody) {
+      ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    }
+    RunResult run = Run("linked.csv", asNobody);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ExpectWrittenInPlace(run, path, before);
+    EXPECT_EQ(ReadFileBytes(other), expected);
+  }
+}
+
+// A file written in place is emptied only when text arrives: a run that fails before is no loss.
+TEST_F(ReplacementRules, FileToBeWrittenInPlaceStaysAsItWasWhenTheInputCannotBeConverted) {
+  testproc::WriteFileBytes(dir / "bad.wfm", "not a waveform");
+  const std::string path = dir / "linked.csv";
+  WriteFileBytes(path, kPrevious);
+  ASSERT_EQ(::link(path.c_str(), (dir / "other.csv").c_str()), 0);
+  RunResult run = RunMorvaneIn(dir, {"bad.wfm", "/CSV", "linked.csv"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(path), kPrevious);
+  EXPECT_EQ(ReadFileBytes(dir / "other.csv"), kPrevious);
+}
+
+TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsModeOwnerAndGroup) {
+  const int uid = NeedNobody() ? nobody.uid : static_cast<int>(::geteuid());
+  const int gid = NeedNobody() ? nobody.gid : static_cast<int>(::getegid());
+  const std::string path = dir / "single.csv";
+  MakeFile(path, uid, gid, 0640);
+  const struct stat before = StatOf(path);
+  RunResult run = Run("single.csv");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  const struct stat after = StatOf(path);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, static_cast<uid_t>(uid));
+  EXPECT_EQ(after.st_gid, static_cast<gid_t>(gid));
+}
+
+TEST_F(ReplacementRules, NamesThatAPlainOpenRefusesAreRefusedBeforeAnyWork) {
+  ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
+  const std::vector<std::string> before = dir.Entries();
+  ExpectRefused(Run("loop-a"), "loop-a");
+  EXPECT_TRUE(S_ISLNK(StatOf(dir / "loop-a").st_mode));
+  ExpectRefused(Run(""), "");
+  RunOptions readOnly;
+  readOnly.readOnlyDescriptors = {{4, dir / "expected.csv"}};
+  ExpectRefused(Run("/dev/fd/4", false, readOnly), "/dev/fd/4");
+  EXPECT_EQ(ReadFileBytes(dir / "expected.csv"), expected);
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+}  // namespace

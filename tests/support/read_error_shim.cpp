@@ -1,0 +1,68 @@
+// Preloaded into the program by the read-error tests: every read(2) or pread(2) of the file named
+// by READ_ERROR_SHIM_FILE that would cover byte READ_ERROR_SHIM_OFFSET delivers only the bytes
+// before it, and a read that starts there fails with EIO, as a bad sector does.
+#include <dlfcn.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using PositionedReadFunction = ssize_t (*)(int, void*, size_t, off_t);
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool IsTheFailingFile(int fd) {
+  const char* path = std::getenv("READ_ERROR_SHIM_FILE");
+  struct stat named {}, open {};
+  return path != nullptr && ::stat(path, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// Shortens `count` so that a read at `position` stops before the failing byte; false when the read
+// starts on it and must fail.
+bool AllowedCount(int fd, off_t position, size_t& count) {
+  const char* offsetText = std::getenv("READ_ERROR_SHIM_OFFSET");
+  if (offsetText == nullptr || count == 0 || position < 0 || !IsTheFailingFile(fd)) return true;
+  const off_t failAt = static_cast<off_t>(std::strtoll(offsetText, nullptr, 10));
+  if (position > failAt || failAt >= position + static_cast<off_t>(count)) return true;
+  if (position == failAt) return false;
+  count = static_cast<size_t>(failAt - position);
+  return true;
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  static const auto real = Real<ReadFunction>("read");
+  if (!AllowedCount(fd, ::lseek(fd, 0, SEEK_CUR), count)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, buffer, count);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t position) {
+  static const auto real = Real<PositionedReadFunction>("pread");
+  if (!AllowedCount(fd, position, count)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, buffer, count, position);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t position) {
+  static const auto real = Real<PositionedReadFunction>("pread64");
+  if (!AllowedCount(fd, position, count)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, buffer, count, position);
+}
