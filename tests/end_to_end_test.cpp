@@ -28,7 +28,7 @@ using testtext::CommasToTabs;
 using testtext::CrLfLines;
 using testtext::WithCrLf;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -46,33 +46,33 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
 
 // Five float64 samples, one of them not a number, trigger at point 2: fewer lines than the header
 // block, so the spreadsheet layouts close with header-only lines.
-WfmSpec FivePointWaveform() {
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kFloat64;
-  spec.raw = {0.0125, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 3.14159265};
-  spec.sampleInterval = 0.001;
-  spec.horizontalOffset = -0.002;
-  spec.ttOffset = 0.25;  // trigger time 0.00025
-  spec.label = "CH1";
-  spec.horizontalUnits = "s";
-  return spec;
+WfmRecipe FivePointWaveform() {
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kFloat64;
+  recipe.raw = {0.0125, -0.5, 1.25, std::numeric_limits<double>::quiet_NaN(), 3.14159265};
+  recipe.sampleInterval = 0.001;
+  recipe.horizontalOffset = -0.002;
+  recipe.ttOffset = 0.25;  // trigger time 0.00025
+  recipe.label = "CH1";
+  recipe.horizontalUnits = "s";
+  return recipe;
 }
 
 const std::string kFivePointCsv = WithCrLf(testtext::kFivePointCsv);
 const std::string kFivePointMath = WithCrLf(testtext::kFivePointValues);
 
 // A database of 3 rows by 4 columns, trigger at column 2: fewer lines than the header block.
-WfmSpec ThreeByFourDatabase() {
-  WfmSpec spec;
-  spec.database = true;
+WfmRecipe ThreeByFourDatabase() {
+  WfmRecipe recipe;
+  recipe.database = true;
   // cells[column][row]: rows hold 0 0 1 0, 5 12 7 3 and 0 2 0 0.
-  spec.cells = {{0, 5, 0}, {0, 12, 2}, {1, 7, 0}, {0, 3, 0}};
-  spec.verticalOffset = -0.25;
-  spec.verticalInterval = 0.25;
-  spec.sampleInterval = 0.00001;
-  spec.horizontalOffset = -0.00002;
-  spec.ttOffset = 0.25;  // trigger time 2.5e-6
-  return spec;
+  recipe.cells = {{0, 5, 0}, {0, 12, 2}, {1, 7, 0}, {0, 3, 0}};
+  recipe.verticalOffset = -0.25;
+  recipe.verticalInterval = 0.25;
+  recipe.sampleInterval = 0.00001;
+  recipe.horizontalOffset = -0.00002;
+  recipe.ttOffset = 0.25;  // trigger time 2.5e-6
+  return recipe;
 }
 
 const std::string kThreeByFourCsv = WithCrLf(testtext::kThreeByFourCsv);
@@ -82,18 +82,18 @@ const std::string kThreeByFourMath = WithCrLf(testtext::kThreeByFourMatrix);
 // eight lines are one more than the header block.
 const std::vector<double> kEightRaw = {3, -2, 0, 7, -5, 100, -100, 1};
 
-WfmSpec EightPointWaveform(std::int32_t encoding) {
-  WfmSpec spec;
-  spec.sampleFormat = encoding;
-  spec.raw = kEightRaw;
-  spec.scale = 0.5;
-  spec.offset = 0.25;
-  spec.sampleInterval = 1e-6;
-  spec.horizontalOffset = -3e-6;  // trigger point 3
-  spec.ttOffset = 0.5;            // trigger time 5e-7
-  spec.label = "CH2";
-  spec.horizontalUnits = "s";
-  return spec;
+WfmRecipe EightPointWaveform(std::int32_t encoding) {
+  WfmRecipe recipe;
+  recipe.sampleFormat = encoding;
+  recipe.raw = kEightRaw;
+  recipe.scale = 0.5;
+  recipe.offset = 0.25;
+  recipe.sampleInterval = 1e-6;
+  recipe.horizontalOffset = -3e-6;  // trigger point 3
+  recipe.ttOffset = 0.5;            // trigger time 5e-7
+  recipe.label = "CH2";
+  recipe.horizontalUnits = "s";
+  return recipe;
 }
 
 const std::string kEightPointCsv = CrLfLines({
@@ -215,16 +215,16 @@ TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
       return encoding == wfmtest::kInt16 ? static_cast<double>((i * 7919u) % 65536u) - 32768.0
                                          : static_cast<double>(static_cast<float>(i * 0.37 - 1000.0));
     };
-    WfmSpec spec;
-    spec.sampleFormat = encoding;
-    spec.scale = scale;
-    spec.offset = offset;
-    spec.sampleInterval = interval;
-    spec.horizontalOffset = horizontalOffset;
-    spec.ttOffset = ttOffset;
-    spec.label = "LONG";
+    WfmRecipe recipe;
+    recipe.sampleFormat = encoding;
+    recipe.scale = scale;
+    recipe.offset = offset;
+    recipe.sampleInterval = interval;
+    recipe.horizontalOffset = horizontalOffset;
+    recipe.ttOffset = ttOffset;
+    recipe.label = "LONG";
     TempDir dir;
-    wfmtest::WriteLargeWfm(dir / "in.wfm", spec, kPoints, rawAt);
+    wfmtest::WriteLargeWfm(dir / "in.wfm", recipe, kPoints, rawAt);
 
     std::string csv, math;
     const std::string headerCells[7] = {
@@ -277,20 +277,20 @@ class EndToEndVectorMatrix : public ::testing::TestWithParam<VectorCase> {};
 
 TEST_P(EndToEndVectorMatrix, GivesTheSameBytesAsTheLiteralLayout) {
   const auto [version, order, encoding, frames] = GetParam();
-  WfmSpec spec = EightPointWaveform(encoding);
-  spec.version = version;
-  spec.byteOrder = order;
+  WfmRecipe recipe = EightPointWaveform(encoding);
+  recipe.version = version;
+  recipe.byteOrder = order;
   if (frames > 1) {
     // Later frames differ, so that exporting any of them shows.
-    spec.frames = frames;
+    recipe.frames = frames;
     for (std::uint32_t frame = 1; frame < frames; ++frame) {
-      for (double raw : kEightRaw) spec.raw.push_back(frame * 11.0 - raw);
+      for (double raw : kEightRaw) recipe.raw.push_back(frame * 11.0 - raw);
     }
-    spec.prechargeBytes = 6;
-    spec.postchargeBytes = 10;
+    recipe.prechargeBytes = 6;
+    recipe.postchargeBytes = 10;
   }
   TempDir dir;
-  wfmtest::WriteWfm(dir / "in.wfm", spec);
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
   ExpectAllFourLayouts(dir, kEightPointCsv, kEightPointMath);
 }
 
@@ -329,12 +329,12 @@ class EndToEndDatabaseMatrix : public ::testing::TestWithParam<DatabaseCase> {};
 
 TEST_P(EndToEndDatabaseMatrix, GivesTheSameBytesAsTheLiteralLayout) {
   const auto [version, order, storage] = GetParam();
-  WfmSpec spec = ThreeByFourDatabase();
-  spec.version = version;
-  spec.byteOrder = order;
-  spec.storageType = storage;
+  WfmRecipe recipe = ThreeByFourDatabase();
+  recipe.version = version;
+  recipe.byteOrder = order;
+  recipe.storageType = storage;
   TempDir dir;
-  wfmtest::WriteWfm(dir / "in.wfm", spec);
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
   ExpectAllFourLayouts(dir, kThreeByFourCsv, kThreeByFourMath);
 }
 
@@ -373,11 +373,11 @@ TEST_P(EndToEndFailures, PrintTheReasonAndLeaveNoFile) {
   EXPECT_EQ(dir.Entries(), before);
 }
 
-std::function<void(const TempDir&)> WritesInput(std::function<void(WfmSpec&)> adjust) {
+std::function<void(const TempDir&)> WritesInput(std::function<void(WfmRecipe&)> adjust) {
   return [adjust](const TempDir& dir) {
-    WfmSpec spec = EightPointWaveform(wfmtest::kInt16);
-    adjust(spec);
-    wfmtest::WriteWfm(dir / "in.wfm", spec);
+    WfmRecipe recipe = EightPointWaveform(wfmtest::kInt16);
+    adjust(recipe);
+    wfmtest::WriteWfm(dir / "in.wfm", recipe);
   };
 }
 
@@ -396,43 +396,43 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyFile", [](const TempDir& dir) { testproc::WriteFileBytes(dir / "in.wfm", ""); },
                     {"in.wfm", "/CSV", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
-        FailureCase{"UnknownByteOrderMark", WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x1234; }),
+        FailureCase{"UnknownByteOrderMark", WritesInput([](WfmRecipe& s) { s.byteOrderMark = 0x1234; }),
                     {"in.wfm", "/CSV", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
-        FailureCase{"MixedByteOrderMark", WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x0FF0; }),
+        FailureCase{"MixedByteOrderMark", WritesInput([](WfmRecipe& s) { s.byteOrderMark = 0x0FF0; }),
                     {"in.wfm", "/CSV", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm is not a waveform file (unknown byte order mark)\n" + kFailed},
-        FailureCase{"EncodingCode3", WritesInput([](WfmSpec& s) { s.sampleFormat = 3; }),
+        FailureCase{"EncodingCode3", WritesInput([](WfmRecipe& s) { s.sampleFormat = 3; }),
                     {"in.wfm", "/CSV", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm stores its samples in an encoding that cannot be converted "
                     "(code 3)\n" + kFailed},
         FailureCase{"EncodingCode6BigEndian",
-                    WritesInput([](WfmSpec& s) {
+                    WritesInput([](WfmRecipe& s) {
                       s.sampleFormat = 6;
                       s.byteOrder = ByteOrder::big;
                     }),
                     {"in.wfm", "/MCAD", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm stores its samples in an encoding that cannot be converted "
                     "(code 6)\n" + kFailed},
-        FailureCase{"SetTypeOfNeitherKind", WritesInput([](WfmSpec& s) { s.setType = 2; }),
+        FailureCase{"SetTypeOfNeitherKind", WritesInput([](WfmRecipe& s) { s.setType = 2; }),
                     {"in.wfm", "/CSV", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
-        FailureCase{"VectorTypeWithTwoDimensions", WritesInput([](WfmSpec& s) { s.implicitDimensionCount = 2; }),
+        FailureCase{"VectorTypeWithTwoDimensions", WritesInput([](WfmRecipe& s) { s.implicitDimensionCount = 2; }),
                     {"in.wfm", "/TXT", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
         FailureCase{"MultiFrameDatabase",
                     [](const TempDir& dir) {
-                      WfmSpec spec = ThreeByFourDatabase();
-                      spec.setType = 1;
-                      wfmtest::WriteWfm(dir / "in.wfm", spec);
+                      WfmRecipe recipe = ThreeByFourDatabase();
+                      recipe.setType = 1;
+                      wfmtest::WriteWfm(dir / "in.wfm", recipe);
                     },
                     {"in.wfm", "/MLAB", "out.csv"}, "",
                     "Morvane: Fatal Error - in.wfm holds neither a waveform nor a waveform database\n" + kFailed},
-        FailureCase{"OutputInMissingDirectory", WritesInput([](WfmSpec&) {}), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
+        FailureCase{"OutputInMissingDirectory", WritesInput([](WfmRecipe&) {}), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
                     "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
         // The record length would wrap to some two billion points.
         FailureCase{"SamplesEndBeforeTheyBegin",
-                    WritesInput([](WfmSpec& s) {
+                    WritesInput([](WfmRecipe& s) {
                       s.dataStartOffset = 16;
                       s.postchargeStartOffset = 10;
                     }),
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Morvane: Fatal Error - in.wfm has inconsistent curve offsets\n" + kFailed},
         // The output is created before the input's contents are looked at.
         FailureCase{"BadInputAndOutputInMissingDirectory",
-                    WritesInput([](WfmSpec& s) { s.byteOrderMark = 0x1234; }), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
+                    WritesInput([](WfmRecipe& s) { s.byteOrderMark = 0x1234; }), {"in.wfm", "/CSV", "nodir/out.csv"}, "",
                     "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n"},
         FailureCase{"OutputIsADirectory",
                     [](const TempDir& dir) {
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ::mkdir((dir / "out.csv").c_str(), 0755);
                     },
                     {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open out.csv for writing...\n"},
-        FailureCase{"OutputUnderAFile", WritesInput([](WfmSpec&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",
+        FailureCase{"OutputUnderAFile", WritesInput([](WfmRecipe&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",
                     "Morvane: Fatal Error - Cannot open in.wfm/out.dat for writing...\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 

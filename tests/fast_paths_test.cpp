@@ -22,7 +22,7 @@
 #include "wfm/quen_wfm.h"
 
 using testproc::TempDir;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -106,19 +106,19 @@ std::vector<double> RandomRaw(std::int32_t encoding, std::size_t count, std::mt1
 TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
   TempDir dir;
   std::mt19937_64 random(20261222);
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt16;
-  spec.frames = 5;
-  spec.raw = RandomRaw(wfmtest::kInt16, 5 * 14001, random);  // enough points for the table of texts
-  spec.raw[17] = 0;
-  spec.scale = 0.00390625;
-  spec.offset = -0.1;
-  spec.sampleInterval = 2e-9;
-  spec.horizontalOffset = -1.5e-6;
-  spec.label = "CH1";
-  spec.prechargeBytes = 4;
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt16;
+  recipe.frames = 5;
+  recipe.raw = RandomRaw(wfmtest::kInt16, 5 * 14001, random);  // enough points for the table of texts
+  recipe.raw[17] = 0;
+  recipe.scale = 0.00390625;
+  recipe.offset = -0.1;
+  recipe.sampleInterval = 2e-9;
+  recipe.horizontalOffset = -1.5e-6;
+  recipe.label = "CH1";
+  recipe.prechargeBytes = 4;
   const std::string input = dir / "in.wfm";
-  wfmtest::WriteWfm(input, spec);
+  wfmtest::WriteWfm(input, recipe);
 
   ExportTuning tunings[] = {
       {1, 1, true}, {1, 7, true}, {4, 7, true}, {3, 1000, false}, {8, 2999, true}, {2, 3001, true}, {5, 4096, true},
@@ -141,14 +141,14 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
   std::mt19937_64 random(7);
   for (std::int32_t encoding : {wfmtest::kInt8, wfmtest::kInt16, wfmtest::kInt32, wfmtest::kFloat32,
                                 wfmtest::kFloat64}) {
-    WfmSpec spec;
-    spec.sampleFormat = encoding;
-    spec.raw = RandomRaw(encoding, 70000, random);  // enough points for the table of texts
-    spec.raw[0] = 0;
-    spec.scale = 1.0 / 3.0;
-    spec.offset = 0.25;
+    WfmRecipe recipe;
+    recipe.sampleFormat = encoding;
+    recipe.raw = RandomRaw(encoding, 70000, random);  // enough points for the table of texts
+    recipe.raw[0] = 0;
+    recipe.scale = 1.0 / 3.0;
+    recipe.offset = 0.25;
     const std::string input = dir / "enc.wfm";
-    wfmtest::WriteWfm(input, spec);
+    wfmtest::WriteWfm(input, recipe);
 
     ExportTuning fast;
     fast.threads = 4;
@@ -156,10 +156,10 @@ TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
     const std::string text = Convert(input, Layout::math, fast, dir);
 
     std::string expected;
-    for (double raw : spec.raw) {
+    for (double raw : recipe.raw) {
       if (encoding == wfmtest::kFloat32) raw = static_cast<float>(raw);
       char buffer[64];
-      char* end = numfmt::FormatGeneral(buffer, raw * spec.scale + spec.offset, 12, 7);
+      char* end = numfmt::FormatGeneral(buffer, raw * recipe.scale + recipe.offset, 12, 7);
       expected.append(buffer, end).append("\r\n");
     }
     EXPECT_EQ(text, expected) << "encoding " << encoding;
@@ -179,16 +179,16 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
   };
   for (const Case& c : {Case{"scope-like", 0, true}, Case{"half new", 4, false}, Case{"random", 8, false}}) {
     SCOPED_TRACE(c.data);
-    WfmSpec spec;
-    spec.sampleFormat = wfmtest::kFloat32;
+    WfmRecipe recipe;
+    recipe.sampleFormat = wfmtest::kFloat32;
     for (std::uint32_t i = 0; i < 50000; ++i) {
-      spec.raw.push_back(i % 8 < c.newOfEight ? RandomRaw(wfmtest::kFloat32, 1, random)[0]
+      recipe.raw.push_back(i % 8 < c.newOfEight ? RandomRaw(wfmtest::kFloat32, 1, random)[0]
                                               : static_cast<double>(random() % 300) - 150.0);
     }
-    spec.raw[3] = std::nan("");
-    spec.scale = 1e-3;
+    recipe.raw[3] = std::nan("");
+    recipe.scale = 1e-3;
     const std::string input = dir / "float.wfm";
-    wfmtest::WriteWfm(input, spec);
+    wfmtest::WriteWfm(input, recipe);
 
     testwfm::FakeWaveform source;
     const WaveformRange range{0, 49999, 0, 0};
@@ -201,7 +201,7 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
       block.firstLine = block.firstPoint = first;
       block.count = 10000;
       for (std::int32_t j = 0; j < block.count; ++j) {
-        block.values.push_back(static_cast<float>(spec.raw[static_cast<std::size_t>(first + j)]) * spec.scale);
+        block.values.push_back(static_cast<float>(recipe.raw[static_cast<std::size_t>(first + j)]) * recipe.scale);
       }
       column.AppendAll(block.text, block, static_cast<unsigned>(first / 10000 % 2));
       const std::string text(block.text.View());
@@ -232,15 +232,15 @@ TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
   };
   for (const Case& c : {Case{wfmtest::kInt16, 4}, Case{wfmtest::kInt32, 2}, Case{wfmtest::kInt8, 3},
                         Case{wfmtest::kFloat32, 4}}) {
-    WfmSpec spec;
-    spec.sampleFormat = c.encoding;
-    spec.frames = 2;
-    for (int i = 0; i < 2 * 17000; ++i) spec.raw.push_back(i % 1000 - 500);
-    spec.bytesPerPoint = c.bytesPerPoint;
-    spec.prechargeBytes = 6;
-    spec.scale = 0.25;
+    WfmRecipe recipe;
+    recipe.sampleFormat = c.encoding;
+    recipe.frames = 2;
+    for (int i = 0; i < 2 * 17000; ++i) recipe.raw.push_back(i % 1000 - 500);
+    recipe.bytesPerPoint = c.bytesPerPoint;
+    recipe.prechargeBytes = 6;
+    recipe.scale = 0.25;
     const std::string input = dir / "width.wfm";
-    wfmtest::WriteWfm(input, spec);
+    wfmtest::WriteWfm(input, recipe);
     for (Layout layout : {Layout::spreadsheet, Layout::math}) {
       for (auto [first, last] : {std::pair{1, 0}, std::pair{3, 16390}}) {
         const std::string throughOperations = Convert(input, layout, Plain(), dir, first, last, 2, true);
@@ -262,12 +262,12 @@ TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
 // the end of a file cut there does, and the run goes on.
 TEST(FastPaths, AFailedReadOnThreadsGivesTheBytesOfAFileCutThere) {
   TempDir dir;
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt16;
-  spec.frames = 2;
-  for (int i = 0; i < 2 * 9000; ++i) spec.raw.push_back(i % 700 - 350);
-  spec.scale = 0.5;
-  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(spec);
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt16;
+  recipe.frames = 2;
+  for (int i = 0; i < 2 * 9000; ++i) recipe.raw.push_back(i % 700 - 350);
+  recipe.scale = 0.5;
+  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(recipe);
   const std::string input = dir / "whole.wfm";
   testproc::WriteFileBytes(input, std::string(bytes.begin(), bytes.end()));
   const std::string cutInput = dir / "cut.wfm";
@@ -314,14 +314,14 @@ TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
   for (std::uint32_t storage : {4u, 5u}) {
     for (std::int8_t bytesPerPoint : {std::int8_t{8}, std::int8_t{3}}) {
       for (bool cut : {false, true}) {
-        WfmSpec spec;
-        spec.database = true;
-        spec.storageType = storage;
-        spec.cells.assign(37, std::vector<std::int64_t>(23));
-        for (auto& column : spec.cells)
+        WfmRecipe recipe;
+        recipe.database = true;
+        recipe.storageType = storage;
+        recipe.cells.assign(37, std::vector<std::int64_t>(23));
+        for (auto& column : recipe.cells)
           for (std::int64_t& count : column) count = static_cast<std::int64_t>(random() % 100000) - 500;
-        spec.bytesPerPoint = bytesPerPoint;
-        std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(spec);
+        recipe.bytesPerPoint = bytesPerPoint;
+        std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(recipe);
         if (cut) bytes.resize(bytes.size() - 2000);
         const std::string input = dir / "db.wfm";
         testproc::WriteFileBytes(input, std::string(bytes.begin(), bytes.end()));

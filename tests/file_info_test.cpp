@@ -16,7 +16,7 @@ using testproc::ReadFileBytes;
 using testproc::TempDir;
 using testproc::WriteFileBytes;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -50,47 +50,47 @@ void ExpectSameJson(const TempDir& dir, const std::string& jsonLines, const std:
   EXPECT_EQ(std::system(command.c_str()), 0) << jsonLines;
 }
 
-WfmSpec Waveform(int version, ByteOrder order) {
-  WfmSpec spec;
-  spec.version = version;
-  spec.byteOrder = order;
-  spec.sampleFormat = wfmtest::kInt16;
-  spec.raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  spec.scale = 0.25;
-  spec.offset = -1.5;
-  spec.sampleInterval = 1e-6;
-  spec.horizontalOffset = -5e-7;  // trigger point 0 (truncated), a sub-microsecond origin kept exactly
-  spec.ttOffset = 0.5;
-  spec.label = "CH1";
-  spec.horizontalUnits = "s";
-  return spec;
+WfmRecipe Waveform(int version, ByteOrder order) {
+  WfmRecipe recipe;
+  recipe.version = version;
+  recipe.byteOrder = order;
+  recipe.sampleFormat = wfmtest::kInt16;
+  recipe.raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  recipe.scale = 0.25;
+  recipe.offset = -1.5;
+  recipe.sampleInterval = 1e-6;
+  recipe.horizontalOffset = -5e-7;  // trigger point 0 (truncated), a sub-microsecond origin kept exactly
+  recipe.ttOffset = 0.5;
+  recipe.label = "CH1";
+  recipe.horizontalUnits = "s";
+  return recipe;
 }
 
-WfmSpec MultiFrame(int version, ByteOrder order) {
-  WfmSpec spec = Waveform(version, order);
-  spec.sampleFormat = wfmtest::kFloat32;
-  spec.frames = 5;
-  spec.raw.assign(20, 0.5);
-  spec.horizontalOffset = -2e-6;  // trigger point 2
-  return spec;
+WfmRecipe MultiFrame(int version, ByteOrder order) {
+  WfmRecipe recipe = Waveform(version, order);
+  recipe.sampleFormat = wfmtest::kFloat32;
+  recipe.frames = 5;
+  recipe.raw.assign(20, 0.5);
+  recipe.horizontalOffset = -2e-6;  // trigger point 2
+  return recipe;
 }
 
-WfmSpec Database(int version, ByteOrder order, std::uint32_t storageType) {
-  WfmSpec spec;
-  spec.version = version;
-  spec.byteOrder = order;
-  spec.database = true;
-  spec.storageType = storageType;
-  spec.cells = {{1, 2, 3}, {4, 5, 6}};  // 2 columns of 3 rows
-  spec.sampleInterval = 1e-5;
-  spec.horizontalOffset = 0.0;
-  spec.verticalInterval = 0.25;
-  spec.verticalOffset = -2.0;
-  spec.verticalUserOffset = 1.0;
-  spec.label = "DB";
-  spec.horizontalUnits = "s";
-  spec.verticalUnits = "V";
-  return spec;
+WfmRecipe Database(int version, ByteOrder order, std::uint32_t storageType) {
+  WfmRecipe recipe;
+  recipe.version = version;
+  recipe.byteOrder = order;
+  recipe.database = true;
+  recipe.storageType = storageType;
+  recipe.cells = {{1, 2, 3}, {4, 5, 6}};  // 2 columns of 3 rows
+  recipe.sampleInterval = 1e-5;
+  recipe.horizontalOffset = 0.0;
+  recipe.verticalInterval = 0.25;
+  recipe.verticalOffset = -2.0;
+  recipe.verticalUserOffset = 1.0;
+  recipe.label = "DB";
+  recipe.horizontalUnits = "s";
+  recipe.verticalUnits = "V";
+  return recipe;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -192,11 +192,11 @@ const std::string kHostileLabel = std::string("a\"b\\c\n\x1b[2J\t") + "\xc2\x9b"
 
 TEST(FileInfo, HostileLabelIsValidJsonAndHarmlessOnATerminal) {
   TempDir dir;
-  WfmSpec spec = Waveform(3, ByteOrder::little);
-  spec.label = kHostileLabel;
-  spec.horizontalUnits = "\x01s\xfe";
+  WfmRecipe recipe = Waveform(3, ByteOrder::little);
+  recipe.label = kHostileLabel;
+  recipe.horizontalUnits = "\x01s\xfe";
   const std::string path = dir / "hostile.wfm";
-  wfmtest::WriteWfm(path, spec);
+  wfmtest::WriteWfm(path, recipe);
 
   const Printed json = Info({path}, true);
   EXPECT_EQ(json.status, 0);
@@ -225,7 +225,7 @@ TEST(FileInfo, UnreadableFilesAreReportedAndTheOthersStillShown) {
   wfmtest::WriteWfm(good, Waveform(3, ByteOrder::little));
   const std::string notWaveform = dir / "notes.wfm";
   WriteFileBytes(notWaveform, "\x12\x34 not a waveform");
-  WfmSpec unconvertible = Waveform(3, ByteOrder::little);
+  WfmRecipe unconvertible = Waveform(3, ByteOrder::little);
   unconvertible.sampleFormat = 3;
   const std::string badEncoding = dir / "code3.wfm";
   wfmtest::WriteWfm(badEncoding, unconvertible);

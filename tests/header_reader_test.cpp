@@ -15,7 +15,7 @@
 
 using testproc::TempDir;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -37,27 +37,27 @@ class OpenedWfm {
   std::unique_ptr<QuenWfm> waveform_;
 };
 
-WfmSpec RichSpec(int version, ByteOrder order) {
-  WfmSpec spec;
-  spec.version = version;
-  spec.byteOrder = order;
-  spec.sampleFormat = wfmtest::kInt16;
-  spec.raw = {1, -2, 300, -32768, 32767};
-  spec.scale = 0.015625;
-  spec.offset = -1.5;
-  spec.sampleInterval = 2.5e-9;
-  spec.horizontalOffset = -1.25e-8;
-  spec.verticalInterval = 0.125;
-  spec.verticalOffset = 3.5;
-  spec.verticalUserOffset = 7.0;
-  spec.ttOffset = 0.375;
-  spec.pointDensity = 5.0;
-  spec.label = "CH3 probe";
-  spec.horizontalUnits = "s";
-  spec.verticalUnits = "V";
-  spec.prechargeBytes = 6;
-  spec.postchargeBytes = 10;
-  return spec;
+WfmRecipe RichRecipe(int version, ByteOrder order) {
+  WfmRecipe recipe;
+  recipe.version = version;
+  recipe.byteOrder = order;
+  recipe.sampleFormat = wfmtest::kInt16;
+  recipe.raw = {1, -2, 300, -32768, 32767};
+  recipe.scale = 0.015625;
+  recipe.offset = -1.5;
+  recipe.sampleInterval = 2.5e-9;
+  recipe.horizontalOffset = -1.25e-8;
+  recipe.verticalInterval = 0.125;
+  recipe.verticalOffset = 3.5;
+  recipe.verticalUserOffset = 7.0;
+  recipe.ttOffset = 0.375;
+  recipe.pointDensity = 5.0;
+  recipe.label = "CH3 probe";
+  recipe.horizontalUnits = "s";
+  recipe.verticalUnits = "V";
+  recipe.prechargeBytes = 6;
+  recipe.postchargeBytes = 10;
+  return recipe;
 }
 
 bool SameRecords(const WfmFileHeader& a, const WfmFileHeader& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -85,8 +85,8 @@ class FailingInput : public CFile {
 
 TEST(HeaderReader, BothByteOrdersOfVersion3GiveIdenticalRecords) {
   TempDir dir;
-  OpenedWfm little(dir, "le.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::little)));
-  OpenedWfm big(dir, "be.wfm", wfmtest::BuildWfm(RichSpec(3, ByteOrder::big)));
+  OpenedWfm little(dir, "le.wfm", wfmtest::BuildWfm(RichRecipe(3, ByteOrder::little)));
+  OpenedWfm big(dir, "be.wfm", wfmtest::BuildWfm(RichRecipe(3, ByteOrder::big)));
   ASSERT_EQ(little.Waveform().Verdict(), HeaderVerdict::convertible);
   ASSERT_EQ(big.Waveform().Verdict(), HeaderVerdict::convertible);
   EXPECT_FALSE(little.Waveform().SwapsBytes());
@@ -135,9 +135,9 @@ class HeaderVersions : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(HeaderVersions, PlaceEveryBlockByTheVersion) {
   const VersionCase& c = GetParam();
   TempDir dir;
-  WfmSpec spec = RichSpec(c.version, ByteOrder::big);
-  spec.versionText = c.versionText;
-  OpenedWfm opened(dir, "v.wfm", wfmtest::BuildWfm(spec));
+  WfmRecipe recipe = RichRecipe(c.version, ByteOrder::big);
+  recipe.versionText = c.versionText;
+  OpenedWfm opened(dir, "v.wfm", wfmtest::BuildWfm(recipe));
   ASSERT_EQ(opened.Waveform().Verdict(), HeaderVerdict::convertible);
   const WfmFileHeader& h = opened.Waveform().Header();
   EXPECT_EQ(header_reader::VersionOf(h.staticFileInfo.versionString), c.expectedVersion);
@@ -161,28 +161,28 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, HeaderVersions,
 TEST(HeaderReader, FourBytePointDensityIsUnsigned) {
   TempDir dir;
   for (int version : {1, 2}) {
-    WfmSpec spec = RichSpec(version, ByteOrder::little);
-    spec.pointDensityBits = 0xFFFFFFFFu;
-    OpenedWfm opened(dir, "pd" + std::to_string(version) + ".wfm", wfmtest::BuildWfm(spec));
+    WfmRecipe recipe = RichRecipe(version, ByteOrder::little);
+    recipe.pointDensityBits = 0xFFFFFFFFu;
+    OpenedWfm opened(dir, "pd" + std::to_string(version) + ".wfm", wfmtest::BuildWfm(recipe));
     EXPECT_EQ(opened.Waveform().Header().implicitDimension1.userView.pointDensity, 4294967295.0) << version;
   }
 }
 
 TEST(HeaderReader, AFullLabelIsHeldTerminated) {
   TempDir dir;
-  WfmSpec spec = RichSpec(3, ByteOrder::little);
-  spec.label = std::string(32, 'L');
-  spec.horizontalUnits = std::string(20, 'u');
-  OpenedWfm opened(dir, "label.wfm", wfmtest::BuildWfm(spec));
+  WfmRecipe recipe = RichRecipe(3, ByteOrder::little);
+  recipe.label = std::string(32, 'L');
+  recipe.horizontalUnits = std::string(20, 'u');
+  OpenedWfm opened(dir, "label.wfm", wfmtest::BuildWfm(recipe));
   EXPECT_EQ(std::string(opened.Waveform().GetLabel()), std::string(32, 'L'));
   EXPECT_EQ(std::string(opened.Waveform().GetHorizontalUnits()), std::string(20, 'u'));
 }
 
 TEST(HeaderReader, AnUnknownByteOrderMarkIsRefusedAndLeavesEveryFieldZero) {
   TempDir dir;
-  WfmSpec spec = RichSpec(3, ByteOrder::little);
-  spec.byteOrderMark = 0x1234;
-  OpenedWfm opened(dir, "bad.wfm", wfmtest::BuildWfm(spec));
+  WfmRecipe recipe = RichRecipe(3, ByteOrder::little);
+  recipe.byteOrderMark = 0x1234;
+  OpenedWfm opened(dir, "bad.wfm", wfmtest::BuildWfm(recipe));
   QuenWfm& waveform = opened.Waveform();
   EXPECT_EQ(waveform.Verdict(), HeaderVerdict::unknownByteOrderMark);
   EXPECT_FALSE(waveform.ReadHeader());
@@ -198,7 +198,7 @@ TEST(HeaderReader, AnUnknownByteOrderMarkIsRefusedAndLeavesEveryFieldZero) {
 
 TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
   TempDir dir;
-  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichSpec(3, ByteOrder::little));
+  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichRecipe(3, ByteOrder::little));
   bytes.resize(100);
   OpenedWfm opened(dir, "short.wfm", bytes);
   QuenWfm& waveform = opened.Waveform();
@@ -218,7 +218,7 @@ TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
 // A read that raises inside the header is told apart from a wrong mark: only a mark that could
 // not be read at all counts as no mark.
 TEST(HeaderReader, AReadFailureIsReportedAsItsOwnVerdict) {
-  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichSpec(3, ByteOrder::big));
+  const std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(RichRecipe(3, ByteOrder::big));
   struct Case {
     std::size_t failAt;
     HeaderVerdict verdict;

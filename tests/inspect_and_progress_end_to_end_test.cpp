@@ -15,28 +15,28 @@ using testproc::RunResult;
 using testproc::TempDir;
 using testproc::WriteFileBytes;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
-WfmSpec FiveFrames() {
-  WfmSpec spec;
-  spec.version = 2;
-  spec.byteOrder = ByteOrder::big;
-  spec.sampleFormat = wfmtest::kInt8;
-  spec.frames = 5;
-  for (int i = 0; i < 50; ++i) spec.raw.push_back(i % 7 - 3);
-  spec.label = "CH2";
-  return spec;
+WfmRecipe FiveFrames() {
+  WfmRecipe recipe;
+  recipe.version = 2;
+  recipe.byteOrder = ByteOrder::big;
+  recipe.sampleFormat = wfmtest::kInt8;
+  recipe.frames = 5;
+  for (int i = 0; i < 50; ++i) recipe.raw.push_back(i % 7 - 3);
+  recipe.label = "CH2";
+  return recipe;
 }
 
-WfmSpec Database() {
-  WfmSpec spec;
-  spec.version = 1;
-  spec.database = true;
-  spec.storageType = 5;
-  spec.cells = {{1, 2}, {3, 4}, {5, 6}};
-  return spec;
+WfmRecipe Database() {
+  WfmRecipe recipe;
+  recipe.version = 1;
+  recipe.database = true;
+  recipe.storageType = 5;
+  recipe.cells = {{1, 2}, {3, 4}, {5, 6}};
+  return recipe;
 }
 
 TEST(InspectEndToEnd, JsonLinesOnTheStandardOutputAndErrorsApart) {
@@ -64,11 +64,11 @@ TEST(InspectEndToEnd, JsonLinesOnTheStandardOutputAndErrorsApart) {
 }
 
 // Long enough for several blocks of lines, so that the writers report progress more than once.
-WfmSpec ManyPoints() {
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt16;
-  for (int i = 0; i < 100000; ++i) spec.raw.push_back(i % 1000);
-  return spec;
+WfmRecipe ManyPoints() {
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt16;
+  for (int i = 0; i < 100000; ++i) recipe.raw.push_back(i % 1000);
+  return recipe;
 }
 
 TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData) {

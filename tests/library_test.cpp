@@ -17,29 +17,29 @@ using testproc::TempDir;
 namespace {
 
 // Two frames of three int16 points, big-endian version 2, trigger at point 2.
-wfmtest::WfmSpec TwoFrames() {
-  wfmtest::WfmSpec spec;
-  spec.version = 2;
-  spec.byteOrder = wfmtest::ByteOrder::big;
-  spec.raw = {10, 20, 30, -4, 0, 4};
-  spec.frames = 2;
-  spec.scale = 0.5;
-  spec.offset = 1.0;
-  spec.sampleInterval = 1e-3;
-  spec.horizontalOffset = -2e-3;
-  spec.label = "CH3";
-  spec.verticalUnits = "V";
-  return spec;
+wfmtest::WfmRecipe TwoFrames() {
+  wfmtest::WfmRecipe recipe;
+  recipe.version = 2;
+  recipe.byteOrder = wfmtest::ByteOrder::big;
+  recipe.raw = {10, 20, 30, -4, 0, 4};
+  recipe.frames = 2;
+  recipe.scale = 0.5;
+  recipe.offset = 1.0;
+  recipe.sampleInterval = 1e-3;
+  recipe.horizontalOffset = -2e-3;
+  recipe.label = "CH3";
+  recipe.verticalUnits = "V";
+  return recipe;
 }
 
 // cells[column][row] of 3 columns by 2 rows; rows are -1 and -0.75.
-wfmtest::WfmSpec ThreeByTwoDatabase() {
-  wfmtest::WfmSpec spec;
-  spec.database = true;
-  spec.cells = {{1, 4}, {2, 5}, {3, 6}};
-  spec.verticalOffset = -1.0;
-  spec.verticalInterval = 0.25;
-  return spec;
+wfmtest::WfmRecipe ThreeByTwoDatabase() {
+  wfmtest::WfmRecipe recipe;
+  recipe.database = true;
+  recipe.cells = {{1, 4}, {2, 5}, {3, 6}};
+  recipe.verticalOffset = -1.0;
+  recipe.verticalInterval = 0.25;
+  return recipe;
 }
 
 // The kind of the morvane::Error that `action` raises.
@@ -115,7 +115,7 @@ TEST(Library, EveryFailureSaysItsKindAndNeverEndsTheProcess) {
             ErrorKind::cannotOpenInput);
   EXPECT_EQ(message, "Cannot open " + (dir / "missing.wfm") + " for reading: No such file or directory");
 
-  wfmtest::WfmSpec notAWaveform = TwoFrames();
+  wfmtest::WfmRecipe notAWaveform = TwoFrames();
   notAWaveform.byteOrderMark = 0x1234;
   wfmtest::WriteWfm(dir / "bad.wfm", notAWaveform);
   morvane::WaveformFile bad(dir / "bad.wfm");

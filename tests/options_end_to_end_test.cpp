@@ -22,7 +22,7 @@ using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
 using testtext::CrLfLines;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -33,32 +33,32 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
 }
 
 // Five frames of three int16 points; frame f holds 10f, 10f + 1, 10f + 2.
-WfmSpec FiveFrames() {
-  WfmSpec spec;
+WfmRecipe FiveFrames() {
+  WfmRecipe recipe;
   for (int frame = 1; frame <= 5; ++frame) {
-    for (int point = 0; point < 3; ++point) spec.raw.push_back(10 * frame + point);
+    for (int point = 0; point < 3; ++point) recipe.raw.push_back(10 * frame + point);
   }
-  spec.frames = 5;
-  spec.sampleInterval = 0.5;
-  return spec;
+  recipe.frames = 5;
+  recipe.sampleInterval = 0.5;
+  return recipe;
 }
 
 // Four columns by three rows; cell (c, r) holds 10c + r.
-WfmSpec SmallDatabase() {
-  WfmSpec spec;
-  spec.database = true;
-  spec.cells = {{0, 1, 2}, {10, 11, 12}, {20, 21, 22}, {30, 31, 32}};
-  return spec;
+WfmRecipe SmallDatabase() {
+  WfmRecipe recipe;
+  recipe.database = true;
+  recipe.cells = {{0, 1, 2}, {10, 11, 12}, {20, 21, 22}, {30, 31, 32}};
+  return recipe;
 }
 
 // A float64 waveform of four values, one not a number, a sub-microsecond interval.
-WfmSpec WithNotANumber() {
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kFloat64;
-  spec.raw = {0.1, std::numeric_limits<double>::quiet_NaN(), -2.5, 1.0 / 3.0};
-  spec.sampleInterval = 2.5e-7;
-  spec.horizontalOffset = -5e-7;
-  return spec;
+WfmRecipe WithNotANumber() {
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kFloat64;
+  recipe.raw = {0.1, std::numeric_limits<double>::quiet_NaN(), -2.5, 1.0 / 3.0};
+  recipe.sampleInterval = 2.5e-7;
+  recipe.horizontalOffset = -5e-7;
+  return recipe;
 }
 
 TEST(ConverterForm, ExportsEveryFrameUnlessFramesSayOtherwise) {
@@ -257,11 +257,11 @@ TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
 // Runs side by side each have a temporary output; an interruption removes every one of them.
 TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
   TempDir dir;
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt8;
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt8;
   const std::vector<std::string> inputs = {"a.wfm", "b.wfm", "c.wfm", "d.wfm"};
   for (const std::string& input : inputs) {
-    wfmtest::WriteLargeWfm(dir / input, spec, 20'000'000, [](std::uint32_t, std::uint32_t point) {
+    wfmtest::WriteLargeWfm(dir / input, recipe, 20'000'000, [](std::uint32_t, std::uint32_t point) {
       return static_cast<double>(point % 200) - 100;
     });
   }
@@ -299,8 +299,8 @@ TEST(Help, ShowsBothFormsEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("Usage: morvane [OPTIONS] INPUT /TXT|/CSV|/MCAD|/MLAB [OUTPUT]\n"
                                     "       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT...\n"));
-    for (const OptionSpec& spec : kOptions) {
-      EXPECT_NE(run.out.find("--" + std::string(spec.longName)), std::string::npos) << spec.longName;
+    for (const OptionSpec& recipe : kOptions) {
+      EXPECT_NE(run.out.find("--" + std::string(recipe.longName)), std::string::npos) << recipe.longName;
     }
     EXPECT_NE(run.out.find("Exit status: 0"), std::string::npos);
   }

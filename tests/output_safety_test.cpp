@@ -32,7 +32,7 @@ using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
 using testproc::WriteFileBytes;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -77,12 +77,12 @@ std::vector<std::string> TemporaryFiles(const TempDir& dir) {
 }
 
 // Three int16 points with a known "/CSV" text.
-WfmSpec ThreePoints() {
-  WfmSpec spec;
-  spec.raw = {1, -2, 3};
-  spec.sampleInterval = 0.5;
-  spec.label = "T";
-  return spec;
+WfmRecipe ThreePoints() {
+  WfmRecipe recipe;
+  recipe.raw = {1, -2, 3};
+  recipe.sampleInterval = 0.5;
+  recipe.label = "T";
+  return recipe;
 }
 
 const std::string kThreePointsCsv = testtext::CrLfLines({
@@ -95,19 +95,19 @@ const std::string kThreePointsCsv = testtext::CrLfLines({
     R"(,,,)",
 });
 
-WfmSpec Ramp(std::uint32_t points) {
-  WfmSpec spec;
-  for (std::uint32_t i = 0; i < points; ++i) spec.raw.push_back(static_cast<double>(i % 1000));
-  return spec;
+WfmRecipe Ramp(std::uint32_t points) {
+  WfmRecipe recipe;
+  for (std::uint32_t i = 0; i < points; ++i) recipe.raw.push_back(static_cast<double>(i % 1000));
+  return recipe;
 }
 
-WfmSpec Database(std::uint32_t columns, std::uint32_t rows) {
-  WfmSpec spec;
-  spec.database = true;
-  spec.cells.assign(columns, std::vector<std::int64_t>(rows, 0));
+WfmRecipe Database(std::uint32_t columns, std::uint32_t rows) {
+  WfmRecipe recipe;
+  recipe.database = true;
+  recipe.cells.assign(columns, std::vector<std::int64_t>(rows, 0));
   for (std::uint32_t c = 0; c < columns; ++c)
-    for (std::uint32_t r = 0; r < rows; ++r) spec.cells[c][r] = 1000003 * c + r;
-  return spec;
+    for (std::uint32_t r = 0; r < rows; ++r) recipe.cells[c][r] = 1000003 * c + r;
+  return recipe;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -156,18 +156,18 @@ TEST_P(OutputSafetyFailedRun, KeepsThePreviousOutputByteForByte) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.txt"}));
 }
 
-std::function<void(const std::string&)> Writes(WfmSpec spec) {
-  return [spec](const std::string& path) { wfmtest::WriteWfm(path, spec); };
+std::function<void(const std::string&)> Writes(WfmRecipe recipe) {
+  return [recipe](const std::string& path) { wfmtest::WriteWfm(path, recipe); };
 }
 
-WfmSpec WithMark(WfmSpec spec, std::uint16_t mark) {
-  spec.byteOrderMark = mark;
-  return spec;
+WfmRecipe WithMark(WfmRecipe recipe, std::uint16_t mark) {
+  recipe.byteOrderMark = mark;
+  return recipe;
 }
 
-WfmSpec WithEncoding(WfmSpec spec, std::int32_t code) {
-  spec.sampleFormat = code;
-  return spec;
+WfmRecipe WithEncoding(WfmRecipe recipe, std::int32_t code) {
+  recipe.sampleFormat = code;
+  return recipe;
 }
 
 const std::string kTooLarge = "Morvane: Fatal Error - File too large\n";
@@ -232,14 +232,14 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFileThatKeeps
 enum class LongRun { waveform, database };
 
 void WriteLongRun(const std::string& path, LongRun kind) {
-  WfmSpec spec;
+  WfmRecipe recipe;
   if (kind == LongRun::waveform) {
-    spec.sampleFormat = wfmtest::kInt8;
-    wfmtest::WriteLargeWfm(path, spec, 40'000'000,
+    recipe.sampleFormat = wfmtest::kInt8;
+    wfmtest::WriteLargeWfm(path, recipe, 40'000'000,
                            [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
   } else {
-    spec.storageType = 5;
-    wfmtest::WriteLargeDatabase(path, spec, 3000, 3000,
+    recipe.storageType = 5;
+    wfmtest::WriteLargeDatabase(path, recipe, 3000, 3000,
                                 [](std::uint32_t column, std::uint32_t row) { return (column * 31 + row) % 977; });
   }
 }
@@ -313,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt,
 // are made. A signal that comes after the rename finds the conversion complete.
 TEST(OutputSafety, InterruptAsTheTemporaryFileIsNamedLeavesNothingBehind) {
   TempDir dir;
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt8;
-  wfmtest::WriteLargeWfm(dir / "big.wfm", spec, 200'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt8;
+  wfmtest::WriteLargeWfm(dir / "big.wfm", recipe, 200'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
   ASSERT_EQ(RunIn(dir, {"big.wfm", "/CSV", "complete.csv"}).exitStatus, 0);
   const std::string complete = ReadFileBytes(dir / "complete.csv");
   ::unlink((dir / "complete.csv").c_str());
@@ -603,18 +603,18 @@ void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, con
 // A small multi-frame vector file and a small database, each with a valid run of its own.
 std::string DamageFixture(bool database, std::int32_t encoding) {
   if (database) {
-    WfmSpec spec = Database(5, 4);
-    spec.storageType = 5;
-    spec.byteOrder = wfmtest::ByteOrder::big;
-    return AsText(wfmtest::BuildWfm(spec));
+    WfmRecipe recipe = Database(5, 4);
+    recipe.storageType = 5;
+    recipe.byteOrder = wfmtest::ByteOrder::big;
+    return AsText(wfmtest::BuildWfm(recipe));
   }
-  WfmSpec spec;
-  for (int i = 0; i < 2 * 16; ++i) spec.raw.push_back(i * 37 % 101 - 50);
-  spec.sampleFormat = encoding;
-  spec.frames = 2;
-  spec.label = "CUT";
-  spec.scale = 0.25;
-  return AsText(wfmtest::BuildWfm(spec));
+  WfmRecipe recipe;
+  for (int i = 0; i < 2 * 16; ++i) recipe.raw.push_back(i * 37 % 101 - 50);
+  recipe.sampleFormat = encoding;
+  recipe.frames = 2;
+  recipe.label = "CUT";
+  recipe.scale = 0.25;
+  return AsText(wfmtest::BuildWfm(recipe));
 }
 
 using DamageCase = std::tuple<bool, std::string>;

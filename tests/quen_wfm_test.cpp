@@ -18,7 +18,7 @@
 
 using testproc::TempDir;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -34,7 +34,7 @@ class SeekSpyFile : public CStdioFile {
 
 class Model {
  public:
-  explicit Model(const WfmSpec& spec) : Model(wfmtest::BuildWfm(spec)) {}
+  explicit Model(const WfmRecipe& recipe) : Model(wfmtest::BuildWfm(recipe)) {}
   explicit Model(const std::vector<std::uint8_t>& bytes) {
     testproc::WriteFileBytes(dir_ / "m.wfm", std::string(bytes.begin(), bytes.end()));
     Open();
@@ -58,21 +58,21 @@ class Model {
   std::unique_ptr<QuenWfm> waveform_;
 };
 
-WfmSpec Vector(std::vector<double> raw, std::int32_t encoding = wfmtest::kInt16) {
-  WfmSpec spec;
-  spec.sampleFormat = encoding;
-  spec.raw = std::move(raw);
-  return spec;
+WfmRecipe Vector(std::vector<double> raw, std::int32_t encoding = wfmtest::kInt16) {
+  WfmRecipe recipe;
+  recipe.sampleFormat = encoding;
+  recipe.raw = std::move(raw);
+  return recipe;
 }
 
-WfmSpec Database(std::uint32_t columns, std::uint32_t rows, std::uint32_t storage = 4) {
-  WfmSpec spec;
-  spec.database = true;
-  spec.storageType = storage;
-  spec.cells.assign(columns, std::vector<std::int64_t>(rows, 0));
+WfmRecipe Database(std::uint32_t columns, std::uint32_t rows, std::uint32_t storage = 4) {
+  WfmRecipe recipe;
+  recipe.database = true;
+  recipe.storageType = storage;
+  recipe.cells.assign(columns, std::vector<std::int64_t>(rows, 0));
   for (std::uint32_t c = 0; c < columns; ++c)
-    for (std::uint32_t r = 0; r < rows; ++r) spec.cells[c][r] = 1000 * c + r;
-  return spec;
+    for (std::uint32_t r = 0; r < rows; ++r) recipe.cells[c][r] = 1000 * c + r;
+  return recipe;
 }
 
 }  // namespace
@@ -86,20 +86,20 @@ TEST(WaveformModel, TriggerPointTruncatesTowardZeroAndIsCached) {
                {std::numeric_limits<double>::quiet_NaN(), 1e-3, 0}, {-1e300, 1e-300, 2147483647},
                {1e300, 1e-300, -2147483647 - 1}, {-2147483647.9, 1.0, 2147483647}};
   for (const Case& c : cases) {
-    WfmSpec spec = Vector({0});
-    spec.horizontalOffset = c.offset;
-    spec.sampleInterval = c.interval;
-    Model model(spec);
+    WfmRecipe recipe = Vector({0});
+    recipe.horizontalOffset = c.offset;
+    recipe.sampleInterval = c.interval;
+    Model model(recipe);
     EXPECT_EQ(model->GetTriggerPoint(), c.expected) << c.offset << " / " << c.interval;
     EXPECT_EQ(model->GetTriggerPoint(), c.expected);
   }
 }
 
 TEST(WaveformModel, SampleTimesCountFromTheTrigger) {
-  WfmSpec spec = Vector({0});
-  spec.sampleInterval = 0.001;
-  spec.horizontalOffset = -0.0105;  // trigger point 10
-  Model model(spec);
+  WfmRecipe recipe = Vector({0});
+  recipe.sampleInterval = 0.001;
+  recipe.horizontalOffset = -0.0105;  // trigger point 10
+  Model model(recipe);
   ASSERT_EQ(model->GetTriggerPoint(), 10);
   EXPECT_DOUBLE_EQ(model->GetSampleTime(0), -0.01);
   EXPECT_EQ(model->GetSampleTime(0), 0.001 * -10.0);
@@ -107,7 +107,7 @@ TEST(WaveformModel, SampleTimesCountFromTheTrigger) {
   EXPECT_EQ(model->GetTriggerTime(), 0.0);
 
   // An index difference beyond 32 bits is still exact.
-  WfmSpec far = Vector({0});
+  WfmRecipe far = Vector({0});
   far.sampleInterval = 1.0;
   far.horizontalOffset = 1e10;  // trigger point held at the smallest int32
   Model farModel(far);
@@ -115,32 +115,32 @@ TEST(WaveformModel, SampleTimesCountFromTheTrigger) {
 }
 
 TEST(WaveformModel, VerticalValueAndTriggerTime) {
-  WfmSpec spec = Database(2, 8);
-  spec.verticalOffset = 1.0;
-  spec.verticalInterval = 0.5;
-  spec.verticalUserOffset = 2.0;
-  spec.sampleInterval = 0.25;
-  spec.ttOffset = 3.0;
-  Model model(spec);
+  WfmRecipe recipe = Database(2, 8);
+  recipe.verticalOffset = 1.0;
+  recipe.verticalInterval = 0.5;
+  recipe.verticalUserOffset = 2.0;
+  recipe.sampleInterval = 0.25;
+  recipe.ttOffset = 3.0;
+  Model model(recipe);
   EXPECT_EQ(model->GetVerticalValue(6), 3.0);
   EXPECT_EQ(model->GetTriggerTime(), 0.75);
 }
 
 TEST(WaveformModel, RecordLengthAndVerticalSizeByKind) {
-  WfmSpec spec = Vector({});
-  spec.dataStartOffset = 0;
-  spec.postchargeStartOffset = 20000;
-  spec.bytesPerPoint = 2;
-  EXPECT_EQ(Model(spec)->GetRecordLength(), 10000);
-  EXPECT_EQ(Model(spec)->GetVerticalSize(), 0);
-  spec.bytesPerPoint = 0;
-  EXPECT_EQ(Model(spec)->GetRecordLength(), 0);
+  WfmRecipe recipe = Vector({});
+  recipe.dataStartOffset = 0;
+  recipe.postchargeStartOffset = 20000;
+  recipe.bytesPerPoint = 2;
+  EXPECT_EQ(Model(recipe)->GetRecordLength(), 10000);
+  EXPECT_EQ(Model(recipe)->GetVerticalSize(), 0);
+  recipe.bytesPerPoint = 0;
+  EXPECT_EQ(Model(recipe)->GetRecordLength(), 0);
   // A span that no int32 holds stays at the largest record length instead of turning negative.
-  spec.bytesPerPoint = 1;
-  spec.postchargeStartOffset = 0xFFFFFFF0u;
-  EXPECT_EQ(Model(spec)->GetRecordLength(), 2147483647);
+  recipe.bytesPerPoint = 1;
+  recipe.postchargeStartOffset = 0xFFFFFFF0u;
+  EXPECT_EQ(Model(recipe)->GetRecordLength(), 2147483647);
 
-  WfmSpec database = Database(3, 4);
+  WfmRecipe database = Database(3, 4);
   database.dataStartOffset = 0;
   database.postchargeStartOffset = 2;
   Model model(database);
@@ -150,13 +150,13 @@ TEST(WaveformModel, RecordLengthAndVerticalSizeByKind) {
 }
 
 TEST(WaveformModel, ReadFrameSamplesSeeksToThePointOfTheFrame) {
-  WfmSpec spec = Vector(std::vector<double>(3 * 1000));
-  spec.frames = 3;
-  spec.prechargeBytes = 16;    // dataStartOffset 16
-  spec.postchargeBytes = 16;   // postchargeStopOffset 16 + 2000 + 16 = 2032
-  spec.raw[2 * 1000 + 5] = 1234;
-  spec.raw[2 * 1000 + 6] = -77;
-  Model model(spec);
+  WfmRecipe recipe = Vector(std::vector<double>(3 * 1000));
+  recipe.frames = 3;
+  recipe.prechargeBytes = 16;    // dataStartOffset 16
+  recipe.postchargeBytes = 16;   // postchargeStopOffset 16 + 2000 + 16 = 2032
+  recipe.raw[2 * 1000 + 5] = 1234;
+  recipe.raw[2 * 1000 + 6] = -77;
+  Model model(recipe);
   ASSERT_EQ(model->GetRecordLength(), 1000);
   double values[2] = {};
   model->ReadFrameSamples(values, 2, 5, 2);
@@ -185,11 +185,11 @@ TEST(WaveformModel, OnlyTheBlockReaderGivesNullValues) {
   };
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     for (const Case& c : cases) {
-      WfmSpec spec = Vector({c.raw, 1}, c.encoding);
-      spec.byteOrder = order;
-      spec.scale = c.scale;
-      spec.offset = c.offset;
-      Model model(spec);
+      WfmRecipe recipe = Vector({c.raw, 1}, c.encoding);
+      recipe.byteOrder = order;
+      recipe.scale = c.scale;
+      recipe.offset = c.offset;
+      Model model(recipe);
       double frame[2], block[2];
       model->ReadFrameSamples(frame, 0, 0, 2);
       model->ReadSamples(0, 2, block);
@@ -202,9 +202,9 @@ TEST(WaveformModel, OnlyTheBlockReaderGivesNullValues) {
 }
 
 TEST(WaveformModel, BigEndianSampleBytesAreReversed) {
-  WfmSpec spec = Vector({258});
-  spec.byteOrder = ByteOrder::big;
-  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(spec);
+  WfmRecipe recipe = Vector({258});
+  recipe.byteOrder = ByteOrder::big;
+  std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(recipe);
   ASSERT_EQ(bytes[838], 0x01);
   ASSERT_EQ(bytes[839], 0x02);
   EXPECT_EQ(Model(bytes)->GetSample(0), 258.0);
@@ -237,12 +237,12 @@ TEST(WaveformModel, UnconvertedEncodingsAndOtherKindsProduceNothing) {
   EXPECT_EQ(unconverted->ReadSamples(0, 2, values), 0.0);
   EXPECT_EQ(values[1], 43.0);
 
-  WfmSpec setType2 = Vector({1, 2});
+  WfmRecipe setType2 = Vector({1, 2});
   setType2.setType = 2;
-  WfmSpec twoDimensionsOfVectors = Vector({1, 2});
+  WfmRecipe twoDimensionsOfVectors = Vector({1, 2});
   twoDimensionsOfVectors.implicitDimensionCount = 2;
-  for (const WfmSpec& spec : {setType2, twoDimensionsOfVectors}) {
-    Model model(spec);
+  for (const WfmRecipe& recipe : {setType2, twoDimensionsOfVectors}) {
+    Model model(recipe);
     EXPECT_FALSE(model->IsWaveformDatabase());
     EXPECT_FALSE(model->IsVectorData());
     EXPECT_EQ(model->GetSample(0), 0.0);
@@ -253,13 +253,13 @@ TEST(WaveformModel, UnconvertedEncodingsAndOtherKindsProduceNothing) {
 }
 
 TEST(WaveformModel, CellsAreFoundByStorageOrder) {
-  WfmSpec rowOrder = Database(500, 3, 4);
+  WfmRecipe rowOrder = Database(500, 3, 4);
   rowOrder.cells[3][2] = std::int64_t{1} << 40;
   Model model(rowOrder);
   EXPECT_EQ(model->GetCellCount(3, 2), std::int64_t{1} << 40);
   EXPECT_EQ(model.File().seeks.back(), 838 + 8024);
 
-  WfmSpec columnOrder = Database(4, 3, 5);
+  WfmRecipe columnOrder = Database(4, 3, 5);
   columnOrder.cells[1][2] = -9;
   columnOrder.byteOrder = ByteOrder::big;
   Model columns(columnOrder);
@@ -267,7 +267,7 @@ TEST(WaveformModel, CellsAreFoundByStorageOrder) {
   EXPECT_EQ(columns->GetCellCount(3, 0), 3000);
   EXPECT_EQ(columns.File().seeks.back(), 838 + (0 + 3 * 3) * 8);
 
-  WfmSpec noOrder = Database(4, 3, 6);
+  WfmRecipe noOrder = Database(4, 3, 6);
   Model none(noOrder);
   EXPECT_EQ(none->GetCellCount(1, 1), 0);
   EXPECT_TRUE(none.File().seeks.empty());
@@ -277,11 +277,11 @@ TEST(WaveformModel, CellsAreFoundByStorageOrder) {
 
 TEST(WaveformModel, PositionsBeyondTwoGigabytesAreReadAndNegativeOnesRaise) {
   TempDir dir;
-  WfmSpec spec = Vector({});
-  spec.dataStartOffset = 0xC0000000u;  // data base beyond 3 GiB
-  spec.postchargeStartOffset = 0xC0000000u + 4;
-  spec.bytesPerPoint = 2;
-  std::vector<std::uint8_t> header = wfmtest::BuildWfm(spec);
+  WfmRecipe recipe = Vector({});
+  recipe.dataStartOffset = 0xC0000000u;  // data base beyond 3 GiB
+  recipe.postchargeStartOffset = 0xC0000000u + 4;
+  recipe.bytesPerPoint = 2;
+  std::vector<std::uint8_t> header = wfmtest::BuildWfm(recipe);
   std::string path = dir / "sparse.wfm";
   testproc::WriteFileBytes(path, std::string(header.begin(), header.begin() + 838));
   int fd = ::open(path.c_str(), O_WRONLY);
@@ -295,7 +295,7 @@ TEST(WaveformModel, PositionsBeyondTwoGigabytesAreReadAndNegativeOnesRaise) {
   EXPECT_EQ(values[0], 12345.0);
   EXPECT_EQ(values[1], -12345.0);
 
-  WfmSpec negative = Vector({1});
+  WfmRecipe negative = Vector({1});
   negative.curveBufferOffset = -1000;
   Model bad(negative);
   EXPECT_THROW(bad->GetSample(0), CFileException);

@@ -15,7 +15,7 @@ using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -49,10 +49,10 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   return pieces;
 }
 
-WfmSpec Waveform() {
-  WfmSpec spec;
-  for (int i = 0; i < 100'000; ++i) spec.raw.push_back(static_cast<double>(i % 30000) - 15000);
-  return spec;
+WfmRecipe Waveform() {
+  WfmRecipe recipe;
+  for (int i = 0; i < 100'000; ++i) recipe.raw.push_back(static_cast<double>(i % 30000) - 15000);
+  return recipe;
 }
 
 TEST(ReadError, InsideTheHeaderIsReportedAsAnUnreadableHeader) {
@@ -96,13 +96,13 @@ TEST(ReadError, InsideTheCurveCostsOnlyThePointsItHits) {
 // Cells that the failure hits read as 0; every other cell comes from its own place.
 TEST(ReadError, InsideADatabaseCostsOnlyTheCellsItHits) {
   TempDir dir;
-  WfmSpec spec;
-  spec.database = true;
-  spec.storageType = 5;
-  spec.cells.assign(300, std::vector<std::int64_t>(200, 0));
+  WfmRecipe recipe;
+  recipe.database = true;
+  recipe.storageType = 5;
+  recipe.cells.assign(300, std::vector<std::int64_t>(200, 0));
   for (std::uint32_t c = 0; c < 300; ++c)
-    for (std::uint32_t r = 0; r < 200; ++r) spec.cells[c][r] = 72623859790382856 + 1000003 * c + r;
-  wfmtest::WriteWfm(dir / "in.wfm", spec);
+    for (std::uint32_t r = 0; r < 200; ++r) recipe.cells[c][r] = 72623859790382856 + 1000003 * c + r;
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
   for (const std::string formatSwitch : {"/MLAB", "/CSV"}) {
     SCOPED_TRACE(formatSwitch);
     const std::vector<std::string> clean = Split(CleanOutput(dir, formatSwitch), "\r\n,\t");

@@ -36,9 +36,9 @@ class ReplacementRules : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    wfmtest::WfmSpec spec;
-    spec.raw = {1, -2, 3};
-    wfmtest::WriteWfm(dir / "in.wfm", spec);
+    wfmtest::WfmRecipe recipe;
+    recipe.raw = {1, -2, 3};
+    wfmtest::WriteWfm(dir / "in.wfm", recipe);
     ASSERT_EQ(::chmod((dir / "in.wfm").c_str(), 0644), 0);
     ASSERT_EQ(RunMorvaneIn(dir, {"in.wfm", "/CSV", "expected.csv"}).exitStatus, 0);
     expected = ReadFileBytes(dir / "expected.csv");

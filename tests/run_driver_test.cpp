@@ -13,11 +13,11 @@ using testproc::TempDir;
 
 TEST(RunDriver, TakesTheWholeRequestIncludingAHeaderFile) {
   TempDir dir;
-  wfmtest::WfmSpec spec;
-  spec.raw = {10, 11, 12, 20, 21, 22, 30, 31, 32};
-  spec.frames = 3;
-  spec.sampleInterval = 0.5;
-  wfmtest::WriteWfm(dir / "in.wfm", spec);
+  wfmtest::WfmRecipe recipe;
+  recipe.raw = {10, 11, 12, 20, 21, 22, 30, 31, 32};
+  recipe.frames = 3;
+  recipe.sampleInterval = 0.5;
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
 
   RunRequest run;
   run.inputName = dir / "in.wfm";

@@ -18,17 +18,17 @@ using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
 // Long enough for many blocks, so that every formatting thread gets work; 16-bit samples also make
 // the text table, which is built on threads of its own.
 void WriteManyBlocks(const std::string& path, std::int32_t encoding) {
-  WfmSpec spec;
-  spec.sampleFormat = encoding;
-  spec.scale = 0.001;
-  wfmtest::WriteLargeWfm(path, spec, 300'000,
+  WfmRecipe recipe;
+  recipe.sampleFormat = encoding;
+  recipe.scale = 0.001;
+  wfmtest::WriteLargeWfm(path, recipe, 300'000,
                          [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 4001) - 2000; });
 }
 
@@ -122,10 +122,10 @@ class IgnoredAtStart : public ::testing::TestWithParam<int> {};
 TEST_P(IgnoredAtStart, SignalSentDuringALongRunChangesNothing) {
   const int signalNumber = GetParam();
   TempDir dir;
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt8;
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt8;
   constexpr std::uint32_t kPoints = 5'000'000;
-  wfmtest::WriteLargeWfm(dir / "long.wfm", spec, kPoints,
+  wfmtest::WriteLargeWfm(dir / "long.wfm", recipe, kPoints,
                          [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
   RunOptions options;
   options.ignoredSignals = {signalNumber};

@@ -22,16 +22,16 @@ using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
 // Large enough that the copy and the reads cross many buffers.
-WfmSpec Waveform() {
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt32;
-  for (int i = 0; i < 200'000; ++i) spec.raw.push_back(static_cast<double>(i * 7 % 100'003) - 50'000);
-  return spec;
+WfmRecipe Waveform() {
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt32;
+  for (int i = 0; i < 200'000; ++i) recipe.raw.push_back(static_cast<double>(i * 7 % 100'003) - 50'000);
+  return recipe;
 }
 
 class UnusualInput : public ::testing::Test {

@@ -19,7 +19,7 @@ using testproc::RunMorvane;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 
 namespace {
 
@@ -36,12 +36,12 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, R
   return RunMorvane(arguments, options);
 }
 
-WfmSpec TwelvePoints() {
-  WfmSpec spec;
-  for (int i = 0; i < 12; ++i) spec.raw.push_back(i * 7 % 11 - 5);
-  spec.scale = 0.125;
-  spec.label = "CH1";
-  return spec;
+WfmRecipe TwelvePoints() {
+  WfmRecipe recipe;
+  for (int i = 0; i < 12; ++i) recipe.raw.push_back(i * 7 % 11 - 5);
+  recipe.scale = 0.125;
+  recipe.label = "CH1";
+  return recipe;
 }
 
 // The text of a conversion into a plain file, which no status line can reach.
@@ -141,10 +141,10 @@ std::vector<std::string> FirstLines(const std::string& text, std::size_t count) 
 
 TEST(QuotesInTexts, AreDoubledInsideQuotes) {
   TempDir dir;
-  WfmSpec spec = TwelvePoints();
-  spec.label = R"(Probe "A", 10x)";
-  spec.horizontalUnits = R"("s)";
-  wfmtest::WriteWfm(dir / "in.wfm", spec);
+  WfmRecipe recipe = TwelvePoints();
+  recipe.label = R"(Probe "A", 10x)";
+  recipe.horizontalUnits = R"("s)";
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
   for (const std::string separator : {",", "\t"}) {
     const std::string formatSwitch = separator == "," ? "/CSV" : "/TXT";
     SCOPED_TRACE(formatSwitch);
@@ -184,13 +184,13 @@ std::size_t CountOf(const std::string& text, const std::string& piece) {
 TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
   struct Case {
     std::string name;
-    WfmSpec spec;
+    WfmRecipe recipe;
     std::size_t keptBytes;  // of the curve
     std::string warning;
   };
-  WfmSpec waveform;
+  WfmRecipe waveform;
   for (int i = 0; i < 10000; ++i) waveform.raw.push_back(i % 200 - 100);
-  WfmSpec database;
+  WfmRecipe database;
   database.database = true;
   database.cells.assign(40, std::vector<std::int64_t>(16, 3));
   const std::vector<Case> cases = {
@@ -202,7 +202,7 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(c.spec);
+    std::vector<std::uint8_t> bytes = wfmtest::BuildWfm(c.recipe);
     bytes.resize(wfmtest::HeaderEnd(3) + c.keptBytes);
     testproc::WriteFileBytes(dir / "in.wfm", std::string(bytes.begin(), bytes.end()));
     for (const std::string formatSwitch : {"/CSV", "/MLAB"}) {
@@ -211,7 +211,7 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, SuccessLine("in.wfm", "out"));
       EXPECT_EQ(run.err, "Morvane: Warning - " + c.warning + "\n");
-      if (!c.spec.database) {
+      if (!c.recipe.database) {
         EXPECT_EQ(CountOf(ReadFileBytes(dir / "out"), "#N/A"), 7919u);
       }
       // With the success line on the same stream, the warning comes first.
@@ -223,7 +223,7 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
 
 TEST(TruncatedInput, AWholeFileGivesNoWarning) {
   TempDir dir;
-  WfmSpec database;
+  WfmRecipe database;
   database.database = true;
   database.cells.assign(40, std::vector<std::int64_t>(16, 3));
   wfmtest::WriteWfm(dir / "db.wfm", database);

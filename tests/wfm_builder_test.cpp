@@ -17,7 +17,7 @@ namespace {
 
 using wfmtest::BuildWfm;
 using wfmtest::ByteOrder;
-using wfmtest::WfmSpec;
+using wfmtest::WfmRecipe;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint64_t Uint(const Bytes& b, std::size_t at, int size, ByteOrder order = ByteOrder::little) {
@@ -41,16 +41,16 @@ Bytes ReadFile(const std::string& path) {
 }
 
 TEST(WfmBuilder, Version3LittleEndianFieldsSitAtTheirOffsets) {
-  WfmSpec spec;
-  spec.label = "CH1";
-  spec.raw = {258, -2, 7};
-  spec.scale = 0.01;
-  spec.offset = -1.5;
-  spec.sampleInterval = 2e-9;
-  spec.horizontalOffset = -5e-6;
-  spec.verticalUserOffset = 3.25;
-  spec.ttOffset = 0.75;
-  const Bytes b = BuildWfm(spec);
+  WfmRecipe recipe;
+  recipe.label = "CH1";
+  recipe.raw = {258, -2, 7};
+  recipe.scale = 0.01;
+  recipe.offset = -1.5;
+  recipe.sampleInterval = 2e-9;
+  recipe.horizontalOffset = -5e-6;
+  recipe.verticalUserOffset = 3.25;
+  recipe.ttOffset = 0.75;
+  const Bytes b = BuildWfm(recipe);
 
   ASSERT_EQ(b.size(), 838u + 6);
   EXPECT_EQ(b[0], 0x0F);
@@ -107,13 +107,13 @@ TEST(WfmBuilder, VersionsMoveTheBlocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    WfmSpec spec;
-    spec.version = c.version;
-    spec.raw = {258, 1};
-    spec.pointDensity = 3;
-    spec.verticalUserOffset = -0.5;
-    spec.ttOffset = 0.125;
-    const Bytes b = BuildWfm(spec);
+    WfmRecipe recipe;
+    recipe.version = c.version;
+    recipe.raw = {258, 1};
+    recipe.pointDensity = 3;
+    recipe.verticalUserOffset = -0.5;
+    recipe.ttOffset = 0.125;
+    const Bytes b = BuildWfm(recipe);
 
     EXPECT_EQ(wfmtest::HeaderEnd(c.version), c.end);
     ASSERT_EQ(b.size(), c.end + 4);
@@ -137,12 +137,12 @@ TEST(WfmBuilder, VersionsMoveTheBlocks) {
 }
 
 TEST(WfmBuilder, BigEndianReversesNumbersButNotTexts) {
-  WfmSpec spec;
-  spec.byteOrder = ByteOrder::big;
-  spec.label = "Math1";
-  spec.raw = {258};
-  spec.scale = 0.5;
-  const Bytes b = BuildWfm(spec);
+  WfmRecipe recipe;
+  recipe.byteOrder = ByteOrder::big;
+  recipe.label = "Math1";
+  recipe.raw = {258};
+  recipe.scale = 0.5;
+  const Bytes b = BuildWfm(recipe);
 
   EXPECT_EQ(b[0], 0xF0);
   EXPECT_EQ(b[1], 0xF0);
@@ -172,10 +172,10 @@ TEST(WfmBuilder, EncodingsStoreTheirTypeAndWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.format << " " << c.raw);
-    WfmSpec spec;
-    spec.sampleFormat = c.format;
-    spec.raw = {c.raw, 0};
-    const Bytes b = BuildWfm(spec);
+    WfmRecipe recipe;
+    recipe.sampleFormat = c.format;
+    recipe.raw = {c.raw, 0};
+    const Bytes b = BuildWfm(recipe);
     EXPECT_EQ(wfmtest::EncodingWidth(c.format), c.width);
     ASSERT_EQ(b.size(), 838u + 2 * c.width);
     EXPECT_EQ(b[15], c.width);
@@ -185,14 +185,14 @@ TEST(WfmBuilder, EncodingsStoreTheirTypeAndWidth) {
 }
 
 TEST(WfmBuilder, FramesSitInSlotsBetweenFiller) {
-  WfmSpec spec;
-  spec.sampleFormat = wfmtest::kInt32;
-  spec.frames = 3;
-  spec.prechargeBytes = 6;
-  spec.postchargeBytes = 10;
+  WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt32;
+  recipe.frames = 3;
+  recipe.prechargeBytes = 6;
+  recipe.postchargeBytes = 10;
   for (int f = 0; f < 3; ++f)
-    for (int i = 0; i < 4; ++i) spec.raw.push_back(100 * f + i);
-  const Bytes b = BuildWfm(spec);
+    for (int i = 0; i < 4; ++i) recipe.raw.push_back(100 * f + i);
+  const Bytes b = BuildWfm(recipe);
 
   const std::uint32_t stride = 6 + 4 * 4 + 10;
   ASSERT_EQ(b.size(), 838 + 3 * stride);
@@ -215,11 +215,11 @@ TEST(WfmBuilder, FramesSitInSlotsBetweenFiller) {
 TEST(WfmBuilder, DatabaseCellsFollowStorageOrder) {
   for (std::uint32_t storage : {4u, 5u}) {
     SCOPED_TRACE(storage);
-    WfmSpec spec;
-    spec.database = true;
-    spec.storageType = storage;
-    spec.cells = {{1, 2}, {11, 12}, {21, 22}};  // 3 columns, 2 rows
-    const Bytes b = BuildWfm(spec);
+    WfmRecipe recipe;
+    recipe.database = true;
+    recipe.storageType = storage;
+    recipe.cells = {{1, 2}, {11, 12}, {21, 22}};  // 3 columns, 2 rows
+    const Bytes b = BuildWfm(recipe);
 
     ASSERT_EQ(b.size(), 838u + 6 * 8);
     EXPECT_EQ(b[15], 8);
@@ -233,23 +233,23 @@ TEST(WfmBuilder, DatabaseCellsFollowStorageOrder) {
     for (std::uint32_t c = 0; c < 3; ++c) {
       for (std::uint32_t r = 0; r < 2; ++r) {
         const std::uint32_t n = storage == 4 ? c + r * 3 : r + c * 2;
-        EXPECT_EQ(Uint(b, 838 + 8 * n, 8), spec.cells[c][r]) << c << "," << r;
+        EXPECT_EQ(Uint(b, 838 + 8 * n, 8), recipe.cells[c][r]) << c << "," << r;
       }
     }
   }
 }
 
 TEST(WfmBuilder, OverridesReplaceOnlyTheirHeaderField) {
-  WfmSpec spec;
-  spec.raw = {258, 3};
-  spec.byteOrderMark = 0x1234;
-  spec.versionText = ":WFM#3";
-  spec.curveBufferOffset = -7;
-  spec.bytesPerPoint = 3;
-  spec.dataType = 9;
-  spec.dataStartOffset = 1000;
-  spec.databaseColumns = 77;
-  const Bytes b = BuildWfm(spec);
+  WfmRecipe recipe;
+  recipe.raw = {258, 3};
+  recipe.byteOrderMark = 0x1234;
+  recipe.versionText = ":WFM#3";
+  recipe.curveBufferOffset = -7;
+  recipe.bytesPerPoint = 3;
+  recipe.dataType = 9;
+  recipe.dataStartOffset = 1000;
+  recipe.databaseColumns = 77;
+  const Bytes b = BuildWfm(recipe);
 
   ASSERT_EQ(b.size(), 838u + 4);
   EXPECT_EQ(b[0], 0x12);
@@ -265,17 +265,17 @@ TEST(WfmBuilder, OverridesReplaceOnlyTheirHeaderField) {
 }
 
 TEST(WfmBuilder, BadShapesAreRejected) {
-  WfmSpec vector;
+  WfmRecipe vector;
   vector.frames = 2;
   vector.raw = {1, 2, 3};
   EXPECT_THROW(BuildWfm(vector), std::invalid_argument);
 
-  WfmSpec database;
+  WfmRecipe database;
   database.database = true;
   database.cells = {{1, 2}, {3}};
   EXPECT_THROW(BuildWfm(database), std::invalid_argument);
 
-  EXPECT_THROW(wfmtest::WriteWfm("/nonexistent-dir/x.wfm", WfmSpec{}), std::runtime_error);
+  EXPECT_THROW(wfmtest::WriteWfm("/nonexistent-dir/x.wfm", WfmRecipe{}), std::runtime_error);
 }
 
 // The block-wise writers must give the same bytes as the in-memory build, across block boundaries.
@@ -283,7 +283,7 @@ TEST(WfmBuilder, LargeWritersMatchTheInMemoryBuild) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("wfm_builder_test_" + std::to_string(::getpid()) + ".wfm")).string();
   const auto rawAt = [](std::uint32_t f, std::uint32_t i) { return double((i * 7 + f * 13) % 60000) - 30000; };
-  WfmSpec vector;
+  WfmRecipe vector;
   vector.byteOrder = ByteOrder::big;
   vector.frames = 3;
   vector.prechargeBytes = 3;  // odd, so samples straddle block ends
@@ -295,7 +295,7 @@ TEST(WfmBuilder, LargeWritersMatchTheInMemoryBuild) {
   EXPECT_EQ(ReadFile(path), BuildWfm(vector));
 
   const auto cellAt = [](std::uint32_t c, std::uint32_t r) { return std::int64_t{c} * 1000 - r; };
-  WfmSpec database;
+  WfmRecipe database;
   database.database = true;
   database.storageType = 5;
   database.prechargeBytes = 1;

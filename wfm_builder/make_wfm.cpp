@@ -48,7 +48,7 @@ enum class Pattern { ramp, sine, random };
 
 struct Options {
   std::string out;
-  wfmtest::WfmSpec spec;
+  wfmtest::WfmRecipe recipe;
   Pattern pattern = Pattern::ramp;
   std::uint32_t points = 1000;
   std::uint32_t columns = 1000;
@@ -87,7 +87,7 @@ Pattern ParsePattern(std::string_view name) {
 
 // Returns false after --help.
 bool ParseOptions(int argc, char** argv, Options& o) {
-  wfmtest::WfmSpec& s = o.spec;
+  wfmtest::WfmRecipe& s = o.recipe;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const auto value = [&]() -> std::string_view {
@@ -144,12 +144,12 @@ double FullScale(std::int32_t sampleFormat) {
 }
 
 void WriteVector(const Options& o) {
-  const double a = FullScale(o.spec.sampleFormat);
-  const bool integer = o.spec.sampleFormat != wfmtest::kFloat32 && o.spec.sampleFormat != wfmtest::kFloat64;
+  const double a = FullScale(o.recipe.sampleFormat);
+  const bool integer = o.recipe.sampleFormat != wfmtest::kFloat32 && o.recipe.sampleFormat != wfmtest::kFloat64;
   const double last = o.points > 1 ? o.points - 1 : 1;
   const Pattern pattern = o.pattern;
   const std::uint32_t points = o.points;
-  wfmtest::WriteLargeWfm(o.out, o.spec, points, [=](std::uint32_t frame, std::uint32_t i) {
+  wfmtest::WriteLargeWfm(o.out, o.recipe, points, [=](std::uint32_t frame, std::uint32_t i) {
     double v = 0;
     switch (pattern) {
       case Pattern::ramp: v = -a + 2 * a * (i / last); break;
@@ -167,7 +167,7 @@ void WriteDatabase(const Options& o) {
   const Pattern pattern = o.pattern;
   const std::uint32_t columns = o.columns;
   const std::uint32_t rows = o.rows;
-  wfmtest::WriteLargeDatabase(o.out, o.spec, columns, rows, [=](std::uint32_t c, std::uint32_t r) -> std::int64_t {
+  wfmtest::WriteLargeDatabase(o.out, o.recipe, columns, rows, [=](std::uint32_t c, std::uint32_t r) -> std::int64_t {
     switch (pattern) {
       case Pattern::ramp: return std::int64_t{c} + r;
       case Pattern::sine: {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (options.spec.database) {
+    if (options.recipe.database) {
       WriteDatabase(options);
     } else {
       WriteVector(options);

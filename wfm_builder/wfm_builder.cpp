@@ -132,50 +132,50 @@ struct Geometry {
   std::uint64_t BodyBytes() const { return Stride() * slots; }
 };
 
-Geometry VectorGeometry(const WfmSpec& spec, std::uint32_t pointsPerFrame) {
+Geometry VectorGeometry(const WfmRecipe& recipe, std::uint32_t pointsPerFrame) {
   Geometry g;
-  g.width = StoredWidth(spec.sampleFormat);
+  g.width = StoredWidth(recipe.sampleFormat);
   g.points = pointsPerFrame;
-  g.slots = std::max<std::uint32_t>(spec.frames, 1);
-  g.precharge = spec.prechargeBytes;
+  g.slots = std::max<std::uint32_t>(recipe.frames, 1);
+  g.precharge = recipe.prechargeBytes;
   g.dataBytes = std::uint64_t{pointsPerFrame} * static_cast<std::uint32_t>(g.width);
-  g.postcharge = spec.postchargeBytes;
+  g.postcharge = recipe.postchargeBytes;
   return g;
 }
 
-Geometry DatabaseGeometry(const WfmSpec& spec, std::uint32_t columns, std::uint32_t rows) {
+Geometry DatabaseGeometry(const WfmRecipe& recipe, std::uint32_t columns, std::uint32_t rows) {
   Geometry g;
   g.database = true;
   g.width = kCellWidth;
   g.points = columns;
   g.columns = columns;
   g.rows = rows;
-  g.precharge = spec.prechargeBytes;
+  g.precharge = recipe.prechargeBytes;
   g.dataBytes = std::uint64_t{columns} * rows * kCellWidth;
-  g.postcharge = spec.postchargeBytes;
+  g.postcharge = recipe.postchargeBytes;
   return g;
 }
 
-void WriteUserView(Fields& f, std::uint32_t at, int version, const WfmSpec& spec, double scale,
+void WriteUserView(Fields& f, std::uint32_t at, int version, const WfmRecipe& recipe, double scale,
                    const std::string& units, double userOffset) {
   f.F64(at + 0, scale);
   f.Text(at + 8, units, 20);
   f.F64(at + 28, userOffset);
   std::uint32_t next = at + 36;
   if (version == 3) {
-    f.F64(next, spec.pointDensity);
+    f.F64(next, recipe.pointDensity);
     next += 8;
   } else {
-    const double d = spec.pointDensity;
+    const double d = recipe.pointDensity;
     const std::uint32_t density = d >= 0 && d < 4294967296.0 ? static_cast<std::uint32_t>(d) : 0;
-    f.U32(next, spec.pointDensityBits.value_or(density));
+    f.U32(next, recipe.pointDensityBits.value_or(density));
     next += 4;
   }
   f.F64(next, 50.0);     // hRef, percent of the record
   f.F64(next + 8, 1e-9);  // trigDelay
 }
 
-void WriteExplicitDimension(Fields& f, std::uint32_t at, int version, const WfmSpec& spec,
+void WriteExplicitDimension(Fields& f, std::uint32_t at, int version, const WfmRecipe& recipe,
                             double scale, double offset, std::uint32_t size,
                             const std::string& units, std::uint32_t sampleFormat,
                             std::uint32_t storageType) {
@@ -194,10 +194,10 @@ void WriteExplicitDimension(Fields& f, std::uint32_t at, int version, const WfmS
   f.I32(at + 88, -32767);  // underRange
   f.I32(at + 92, 32766);   // highRange
   f.I32(at + 96, -32766);  // lowRange
-  WriteUserView(f, at + 100, version, spec, scale, units, offset);
+  WriteUserView(f, at + 100, version, recipe, scale, units, offset);
 }
 
-void WriteImplicitDimension(Fields& f, std::uint32_t at, int version, const WfmSpec& spec,
+void WriteImplicitDimension(Fields& f, std::uint32_t at, int version, const WfmRecipe& recipe,
                             double scale, double offset, std::uint32_t size,
                             const std::string& units, double userOffset) {
   f.F64(at + 0, scale);
@@ -209,7 +209,7 @@ void WriteImplicitDimension(Fields& f, std::uint32_t at, int version, const WfmS
   f.F64(at + 56, scale);                  // resolution
   f.F64(at + 64, 0.0);                    // refPoint
   f.U32(at + 72, 1);                      // spacing
-  WriteUserView(f, at + 76, version, spec, scale, units, userOffset);
+  WriteUserView(f, at + 76, version, recipe, scale, units, userOffset);
 }
 
 void WriteTimeBase(Fields& f, std::uint32_t at, std::int32_t sweep, std::int32_t typeOfBase) {
@@ -218,48 +218,48 @@ void WriteTimeBase(Fields& f, std::uint32_t at, std::int32_t sweep, std::int32_t
   f.I32(at + 8, typeOfBase);
 }
 
-std::vector<std::uint8_t> BuildHeader(const WfmSpec& spec, const Geometry& g) {
-  const int version = FileVersion(spec.version);
+std::vector<std::uint8_t> BuildHeader(const WfmRecipe& recipe, const Geometry& g) {
+  const int version = FileVersion(recipe.version);
   const BlockOffsets& at = OffsetsOf(version);
   const std::uint64_t fileBytes = at.end + g.BodyBytes();
   if (fileBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("a .wfm file cannot exceed 2 GiB");
   }
   std::vector<std::uint8_t> header(at.end, 0);
-  Fields f(header, spec.byteOrder);
-  const std::uint32_t frames = spec.frames;
+  Fields f(header, recipe.byteOrder);
+  const std::uint32_t frames = recipe.frames;
 
   // StaticFileInfo. The mark is two bytes, high first, whatever the byte order.
   const std::uint16_t mark =
-      spec.byteOrderMark.value_or(spec.byteOrder == ByteOrder::little ? 0x0F0F : 0xF0F0);
+      recipe.byteOrderMark.value_or(recipe.byteOrder == ByteOrder::little ? 0x0F0F : 0xF0F0);
   f.U8(0, static_cast<std::uint8_t>(mark >> 8));
   f.U8(1, static_cast<std::uint8_t>(mark & 0xFF));
-  f.Text(2, spec.versionText.value_or(":WFM#00" + std::to_string(version)), 8);
+  f.Text(2, recipe.versionText.value_or(":WFM#00" + std::to_string(version)), 8);
   const auto bytesToEnd = static_cast<std::uint32_t>(fileBytes - kBytesToEndOrigin);
   f.U8(10, static_cast<std::uint8_t>(std::to_string(bytesToEnd).size()));  // byteCountDigits
   f.U32(11, bytesToEnd);
-  f.U8(15, static_cast<std::uint8_t>(spec.bytesPerPoint.value_or(static_cast<std::int8_t>(g.width))));
-  f.I32(16, spec.curveBufferOffset.value_or(static_cast<std::int32_t>(at.end)));
+  f.U8(15, static_cast<std::uint8_t>(recipe.bytesPerPoint.value_or(static_cast<std::int8_t>(g.width))));
+  f.I32(16, recipe.curveBufferOffset.value_or(static_cast<std::int32_t>(at.end)));
   f.I32(20, 1);       // horizontalZoomScale
   f.F32(24, 0.5f);    // horizontalZoomPosition
   f.F64(28, 1.0);     // verticalZoomScale
   f.F32(36, 0.25f);   // verticalZoomPosition
-  f.Text(40, spec.label, 32);
+  f.Text(40, recipe.label, 32);
   f.I32(72, static_cast<std::int32_t>(frames - 1));  // frameCountMinusOne
   f.U16(76, static_cast<std::uint16_t>(at.end));     // headerSize
 
   // WaveformHeader.
   const std::uint32_t w = at.waveformHeader;
-  f.U32(w + 0, spec.setType.value_or(g.database || frames <= 1 ? 0 : 1));
+  f.U32(w + 0, recipe.setType.value_or(g.database || frames <= 1 ? 0 : 1));
   f.U32(w + 4, 1);           // waveformCount
   f.I64(w + 8, 1234567);     // acquisitionCounter
   f.I64(w + 16, 7654321);    // transactionCounter
   f.I32(w + 24, 1);          // slotId
   f.I32(w + 28, 0);          // isStatic
   f.U32(w + 32, frames);     // updateSpecCount
-  f.U32(w + 36, spec.implicitDimensionCount.value_or(g.database ? 2 : 1));
-  f.U32(w + 40, spec.explicitDimensionCount.value_or(1));
-  f.U32(w + 44, spec.dataType.value_or(g.database ? 3 : 2));
+  f.U32(w + 36, recipe.implicitDimensionCount.value_or(g.database ? 2 : 1));
+  f.U32(w + 40, recipe.explicitDimensionCount.value_or(1));
+  f.U32(w + 44, recipe.dataType.value_or(g.database ? 3 : 2));
   f.I64(w + 48, 42);         // generalPurposeCounter
   f.U32(w + 56, 1);          // accumulatedWaveformCount
   f.U32(w + 60, 1);          // targetAccumulationCount
@@ -275,24 +275,24 @@ std::vector<std::uint8_t> BuildHeader(const WfmSpec& spec, const Geometry& g) {
   f.I64(pixmap + 4, 65535);  // pixmapMaxValue
 
   // Dimensions. Unread fields get fixed plausible values.
-  const std::uint32_t storageType = g.database ? spec.storageType : 0;
-  WriteExplicitDimension(f, at.explicit1, version, spec, spec.scale, spec.offset, g.points, "V",
-                         static_cast<std::uint32_t>(spec.sampleFormat), storageType);
-  WriteExplicitDimension(f, at.explicit2, version, spec, 1.0, 0.0, 1, "", kInt16, 0);
+  const std::uint32_t storageType = g.database ? recipe.storageType : 0;
+  WriteExplicitDimension(f, at.explicit1, version, recipe, recipe.scale, recipe.offset, g.points, "V",
+                         static_cast<std::uint32_t>(recipe.sampleFormat), storageType);
+  WriteExplicitDimension(f, at.explicit2, version, recipe, 1.0, 0.0, 1, "", kInt16, 0);
   const std::uint32_t size2 = g.database ? g.rows : g.points;
-  WriteImplicitDimension(f, at.implicit1, version, spec, spec.sampleInterval,
-                         spec.horizontalOffset, spec.databaseColumns.value_or(g.points),
-                         spec.horizontalUnits, spec.horizontalOffset);
-  WriteImplicitDimension(f, at.implicit2, version, spec, spec.verticalInterval,
-                         spec.verticalOffset, spec.databaseRows.value_or(size2),
-                         spec.verticalUnits, spec.verticalUserOffset);
+  WriteImplicitDimension(f, at.implicit1, version, recipe, recipe.sampleInterval,
+                         recipe.horizontalOffset, recipe.databaseColumns.value_or(g.points),
+                         recipe.horizontalUnits, recipe.horizontalOffset);
+  WriteImplicitDimension(f, at.implicit2, version, recipe, recipe.verticalInterval,
+                         recipe.verticalOffset, recipe.databaseRows.value_or(size2),
+                         recipe.verticalUnits, recipe.verticalUserOffset);
 
   WriteTimeBase(f, at.timeBase1, 1, 0);
   WriteTimeBase(f, at.timeBase2, 0, 1);
 
   // UpdateSpec.
   f.U32(at.updateSpec + 0, 0);  // realPointOffset
-  f.F64(at.updateSpec + 4, spec.ttOffset);
+  f.F64(at.updateSpec + 4, recipe.ttOffset);
   f.F64(at.updateSpec + 12, 0.123456789);  // fracSec
   f.I32(at.updateSpec + 20, 1700000000);   // gmtSec
 
@@ -303,10 +303,10 @@ std::vector<std::uint8_t> BuildHeader(const WfmSpec& spec, const Geometry& g) {
   f.I32(c + 0, 0);  // stateFlags
   f.I32(c + 4, 0);  // checksumType: none
   f.I16(c + 8, 0);  // checksum
-  f.U32(c + 10, spec.prechargeStartOffset.value_or(0));
-  f.U32(c + 14, spec.dataStartOffset.value_or(dataStart));
-  f.U32(c + 18, spec.postchargeStartOffset.value_or(postchargeStart));
-  f.U32(c + 22, spec.postchargeStopOffset.value_or(static_cast<std::uint32_t>(g.Stride())));
+  f.U32(c + 10, recipe.prechargeStartOffset.value_or(0));
+  f.U32(c + 14, recipe.dataStartOffset.value_or(dataStart));
+  f.U32(c + 18, recipe.postchargeStartOffset.value_or(postchargeStart));
+  f.U32(c + 22, recipe.postchargeStopOffset.value_or(static_cast<std::uint32_t>(g.Stride())));
   f.U32(c + 26, static_cast<std::uint32_t>(g.BodyBytes()));  // endOfCurveBufferOffset
   return header;
 }
@@ -351,14 +351,14 @@ class Sink {
 using RawAt = std::function<double(std::uint32_t, std::uint32_t)>;
 using CellAt = std::function<std::int64_t(std::uint32_t, std::uint32_t)>;
 
-void WriteVector(Sink& out, const WfmSpec& spec, const Geometry& g, const RawAt& rawAt) {
-  const std::vector<std::uint8_t> header = BuildHeader(spec, g);
+void WriteVector(Sink& out, const WfmRecipe& recipe, const Geometry& g, const RawAt& rawAt) {
+  const std::vector<std::uint8_t> header = BuildHeader(recipe, g);
   out.Put(header.data(), header.size());
   std::uint8_t sample[8];
   for (std::uint32_t frame = 0; frame < g.slots; ++frame) {
     out.Fill(kFillerByte, g.precharge);
     for (std::uint32_t point = 0; point < g.points; ++point) {
-      const int width = EncodeSample(sample, spec.sampleFormat, rawAt(frame, point), spec.byteOrder);
+      const int width = EncodeSample(sample, recipe.sampleFormat, rawAt(frame, point), recipe.byteOrder);
       out.Put(sample, static_cast<std::size_t>(width));
     }
     out.Fill(kFillerByte, g.postcharge);
@@ -366,16 +366,16 @@ void WriteVector(Sink& out, const WfmSpec& spec, const Geometry& g, const RawAt&
   out.Drain();
 }
 
-void WriteDatabase(Sink& out, const WfmSpec& spec, const Geometry& g, const CellAt& cellAt) {
-  const std::vector<std::uint8_t> header = BuildHeader(spec, g);
+void WriteDatabase(Sink& out, const WfmRecipe& recipe, const Geometry& g, const CellAt& cellAt) {
+  const std::vector<std::uint8_t> header = BuildHeader(recipe, g);
   out.Put(header.data(), header.size());
   std::uint8_t cell[kCellWidth];
   const auto put = [&](std::uint32_t column, std::uint32_t row) {
-    PutNumber(cell, kCellWidth, static_cast<std::uint64_t>(cellAt(column, row)), spec.byteOrder);
+    PutNumber(cell, kCellWidth, static_cast<std::uint64_t>(cellAt(column, row)), recipe.byteOrder);
     out.Put(cell, kCellWidth);
   };
   out.Fill(kFillerByte, g.precharge);
-  if (spec.storageType == 5) {
+  if (recipe.storageType == 5) {
     for (std::uint32_t column = 0; column < g.columns; ++column)
       for (std::uint32_t row = 0; row < g.rows; ++row) put(column, row);
   } else {
@@ -386,20 +386,20 @@ void WriteDatabase(Sink& out, const WfmSpec& spec, const Geometry& g, const Cell
   out.Drain();
 }
 
-std::uint32_t PointsPerFrame(const WfmSpec& spec) {
-  const std::size_t slots = std::max<std::uint32_t>(spec.frames, 1);
-  if (spec.raw.size() % slots != 0) {
+std::uint32_t PointsPerFrame(const WfmRecipe& recipe) {
+  const std::size_t slots = std::max<std::uint32_t>(recipe.frames, 1);
+  if (recipe.raw.size() % slots != 0) {
     throw std::invalid_argument("raw.size() is not a multiple of frames");
   }
-  return static_cast<std::uint32_t>(spec.raw.size() / slots);
+  return static_cast<std::uint32_t>(recipe.raw.size() / slots);
 }
 
-std::pair<std::uint32_t, std::uint32_t> CellShape(const WfmSpec& spec) {
-  const auto rows = spec.cells.empty() ? std::size_t{0} : spec.cells.front().size();
-  for (const auto& column : spec.cells) {
+std::pair<std::uint32_t, std::uint32_t> CellShape(const WfmRecipe& recipe) {
+  const auto rows = recipe.cells.empty() ? std::size_t{0} : recipe.cells.front().size();
+  for (const auto& column : recipe.cells) {
     if (column.size() != rows) throw std::invalid_argument("database columns differ in length");
   }
-  return {static_cast<std::uint32_t>(spec.cells.size()), static_cast<std::uint32_t>(rows)};
+  return {static_cast<std::uint32_t>(recipe.cells.size()), static_cast<std::uint32_t>(rows)};
 }
 
 // Closes the file on every path; Close() reports a failed final write.
@@ -446,44 +446,44 @@ int EncodingWidth(std::int32_t sampleFormat) {
   }
 }
 
-std::vector<std::uint8_t> BuildWfm(const WfmSpec& spec) {
+std::vector<std::uint8_t> BuildWfm(const WfmRecipe& recipe) {
   std::vector<std::uint8_t> bytes;
   Sink out([&bytes](const std::uint8_t* data, std::size_t n) { bytes.insert(bytes.end(), data, data + n); });
-  if (spec.database) {
-    const auto [columns, rows] = CellShape(spec);
-    WriteDatabase(out, spec, DatabaseGeometry(spec, columns, rows),
-                  [&spec](std::uint32_t column, std::uint32_t row) { return spec.cells[column][row]; });
+  if (recipe.database) {
+    const auto [columns, rows] = CellShape(recipe);
+    WriteDatabase(out, recipe, DatabaseGeometry(recipe, columns, rows),
+                  [&recipe](std::uint32_t column, std::uint32_t row) { return recipe.cells[column][row]; });
   } else {
-    const std::uint32_t points = PointsPerFrame(spec);
-    WriteVector(out, spec, VectorGeometry(spec, points),
-                [&spec, points](std::uint32_t frame, std::uint32_t point) {
-                  return spec.raw[std::size_t{frame} * points + point];
+    const std::uint32_t points = PointsPerFrame(recipe);
+    WriteVector(out, recipe, VectorGeometry(recipe, points),
+                [&recipe, points](std::uint32_t frame, std::uint32_t point) {
+                  return recipe.raw[std::size_t{frame} * points + point];
                 });
   }
   return bytes;
 }
 
-void WriteWfm(const std::string& path, const WfmSpec& spec) {
-  const std::vector<std::uint8_t> bytes = BuildWfm(spec);
+void WriteWfm(const std::string& path, const WfmRecipe& recipe) {
+  const std::vector<std::uint8_t> bytes = BuildWfm(recipe);
   OutputFile file(path);
   file.Write(bytes.data(), bytes.size());
   file.Close();
 }
 
-void WriteLargeWfm(const std::string& path, const WfmSpec& spec, std::uint32_t pointsPerFrame,
+void WriteLargeWfm(const std::string& path, const WfmRecipe& recipe, std::uint32_t pointsPerFrame,
                    const std::function<double(std::uint32_t frame, std::uint32_t point)>& rawAt) {
   OutputFile file(path);
   Sink out([&file](const std::uint8_t* data, std::size_t n) { file.Write(data, n); });
-  WriteVector(out, spec, VectorGeometry(spec, pointsPerFrame), rawAt);
+  WriteVector(out, recipe, VectorGeometry(recipe, pointsPerFrame), rawAt);
   file.Close();
 }
 
-void WriteLargeDatabase(const std::string& path, const WfmSpec& spec, std::uint32_t columns,
+void WriteLargeDatabase(const std::string& path, const WfmRecipe& recipe, std::uint32_t columns,
                         std::uint32_t rows,
                         const std::function<std::int64_t(std::uint32_t column, std::uint32_t row)>& cellAt) {
   OutputFile file(path);
   Sink out([&file](const std::uint8_t* data, std::size_t n) { file.Write(data, n); });
-  WriteDatabase(out, spec, DatabaseGeometry(spec, columns, rows), cellAt);
+  WriteDatabase(out, recipe, DatabaseGeometry(recipe, columns, rows), cellAt);
   file.Close();
 }
 

@@ -29,10 +29,11 @@ inline constexpr int kCellWidth = 8;
 // the wrong place shows up.
 inline constexpr std::uint8_t kFillerByte = 0xA5;
 
+// What a builder-made file holds, in a few values; every other header field is derived from them.
 // The optional fields replace the value that would be derived, in the header only: the curve buffer
 // is always laid out from the data (samples at end of header + prechargeBytes + frame * slot size),
 // so overrides make hostile headers around well-formed data.
-struct WfmSpec {
+struct WfmRecipe {
   int version = 3;                         // 1, 2 or 3
   ByteOrder byteOrder = ByteOrder::little;
   std::optional<std::string> versionText;  // 8 bytes; default ":WFM#003", ":WFM#002" or ":WFM#001"
@@ -69,7 +70,7 @@ struct WfmSpec {
   double verticalInterval = 1.0;           // implicit dimension 2 scale
   double verticalOffset = 0.0;             // implicit dimension 2 offset
   double verticalUserOffset = 0.0;         // implicit dimension 2 userOffset
-  double ttOffset = 0.0;                   // update spec
+  double ttOffset = 0.0;                   // update spec block
   double pointDensity = 1.0;               // every user view; as uint32 in versions 1 and 2
   std::optional<std::uint32_t> pointDensityBits;  // versions 1 and 2: the raw 4-byte value
 
@@ -96,18 +97,18 @@ int EncodingWidth(std::int32_t sampleFormat);
 
 // The whole file in memory. Throws std::invalid_argument when raw.size() is not a multiple of
 // frames or the columns of cells differ in length, std::length_error past the format's 2 GiB.
-std::vector<std::uint8_t> BuildWfm(const WfmSpec& spec);
+std::vector<std::uint8_t> BuildWfm(const WfmRecipe& recipe);
 
 // Writes the file; throws std::runtime_error when it cannot.
-void WriteWfm(const std::string& path, const WfmSpec& spec);
+void WriteWfm(const std::string& path, const WfmRecipe& recipe);
 
-// Writes a large vector file without holding its samples: spec.raw is ignored, and rawAt(frame,
-// point) gives each raw value. Samples are written in blocks. spec.database is ignored.
-void WriteLargeWfm(const std::string& path, const WfmSpec& spec, std::uint32_t pointsPerFrame,
+// Writes a large vector file without holding its samples: recipe.raw is ignored, and rawAt(frame,
+// point) gives each raw value. Samples are written in blocks. recipe.database is ignored.
+void WriteLargeWfm(const std::string& path, const WfmRecipe& recipe, std::uint32_t pointsPerFrame,
                    const std::function<double(std::uint32_t frame, std::uint32_t point)>& rawAt);
 
-// Writes a large database without holding its cells: spec.cells and spec.database are ignored.
-void WriteLargeDatabase(const std::string& path, const WfmSpec& spec, std::uint32_t columns,
+// Writes a large database without holding its cells: recipe.cells and recipe.database are ignored.
+void WriteLargeDatabase(const std::string& path, const WfmRecipe& recipe, std::uint32_t columns,
                         std::uint32_t rows,
                         const std::function<std::int64_t(std::uint32_t column, std::uint32_t row)>& cellAt);
 
