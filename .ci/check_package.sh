@@ -8,31 +8,40 @@ cd "$(dirname "$0")/.."
 source .ci/install_expectations.sh
 
 version=$(built_version)
-rm -f build/package/morvane_*.deb
+deb_name=morvane_${version}_$(dpkg --print-architecture).deb
+rm -f build/package/morvane_*.deb build/default/morvane_*.deb
 cmake --workflow --preset package >/dev/null
-deb=build/package/morvane_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { echo "no $deb" >&2; exit 1; }
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "the package's Version is not $version" >&2; exit 1; }
+# `cpack -G DEB` in the tree of the tests makes the same package, unhardened.
+(cd build/default && cpack -G DEB >/dev/null)
+deb=build/package/$deb_name
 
-echo "-- lintian"
-# A warning fails too: every one that lintian gives today is fixed.
-lintian --fail-on error,warning --display-info "$deb"
+# Fails unless DEB is lint-free of errors and warnings and holds exactly the expected files.
+expect_sound_package() {
+  local deb=$1 packaged expected
+  [ -f "$deb" ] || { echo "no $deb" >&2; return 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "the Version of $deb is not $version" >&2; return 1; }
+  # A warning fails too: every one that lintian gives today is fixed.
+  lintian --fail-on error,warning --display-info "$deb"
+  packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
+  expected=$(DEBIAN_LAYOUT=1 program_files | tr ' ' '\n' | sort)
+  if [ "$packaged" != "$expected" ]; then
+    echo "contents of $deb differ (< expected, > packaged):" >&2
+    diff <(echo "$expected") <(echo "$packaged") >&2 || true
+    return 1
+  fi
+}
 
-echo "-- package contents"
-packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
-expected=$(MORVANE_DEBIAN_LAYOUT=1 program_files | tr ' ' '\n' | sort)
-if [ "$packaged" != "$expected" ]; then
-  echo "package contents differ (< expected, > packaged):" >&2
-  diff <(echo "$expected") <(echo "$packaged") >&2 || true
-  exit 1
-fi
+for package in "$deb" "build/default/$deb_name"; do
+  echo "-- lintian and contents of $package"
+  expect_sound_package "$package"
+done
 
 echo "-- dpkg -i"
 dpkg -i "$deb"
 installed=$(dpkg -L morvane)
 trap 'dpkg -r morvane >/dev/null 2>&1 || true' EXIT
 
-MORVANE_DEBIAN_LAYOUT=1 expect_program_contents /usr
+expect_program_contents /usr
 [ "$(morvane --version)" = "morvane $version" ] || { echo "morvane --version does not say $version" >&2; exit 1; }
 echo "morvane --version: $(morvane --version)"
 if [ -f man/morvane.1 ]; then

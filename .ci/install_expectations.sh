@@ -6,15 +6,16 @@ built_version() {
 }
 
 # The installed files under the prefix, for the source tree as it is: the man page and the
-# completion are installed only when the source tree has them.
+# completion are installed only when the source tree has them. With DEBIAN_LAYOUT=1: the files of
+# the Debian package under /usr.
 program_files() {
   echo bin/morvane
   echo share/doc/morvane/README.md
-  [ "${MORVANE_DEBIAN_LAYOUT:-}" = 1 ] && echo share/doc/morvane/copyright share/doc/morvane/changelog.gz \
+  [ "${DEBIAN_LAYOUT:-}" = 1 ] && echo share/doc/morvane/copyright share/doc/morvane/changelog.gz \
     || echo share/doc/morvane/LICENSE
   for example in scope.wfm bigendian_v2.wfm database.wfm; do echo share/doc/morvane/examples/$example; done
   if [ -f man/morvane.1 ]; then
-    [ "${MORVANE_DEBIAN_LAYOUT:-}" = 1 ] && echo share/man/man1/morvane.1.gz || echo share/man/man1/morvane.1
+    [ "${DEBIAN_LAYOUT:-}" = 1 ] && echo share/man/man1/morvane.1.gz || echo share/man/man1/morvane.1
   fi
   [ -f completion/morvane.bash ] && echo share/bash-completion/completions/morvane
   return 0

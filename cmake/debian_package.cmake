@@ -1,28 +1,23 @@
-# The Debian package: `cpack -G DEB` in a build tree configured with MORVANE_DEBIAN_LAYOUT (the
-# "package" preset does both) makes morvane_<version>_<arch>.deb.
+# The Debian package: `cpack -G DEB` in any build tree (the "package" preset also hardens the build)
+# makes morvane_<version>_<arch>.deb.
 set(MORVANE_PACKAGE_MAINTAINER "Morvane developers <morvane@example.org>"
   CACHE STRING "The Maintainer field of the Debian package")
 
-if(MORVANE_DEBIAN_LAYOUT)
-  # Debian wants the licence as a machine-readable copyright file and a gzipped changelog.
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE MORVANE_LICENSE_TEXT)
-  string(STRIP "${MORVANE_LICENSE_TEXT}" MORVANE_LICENSE_TEXT)
-  string(REGEX REPLACE "\n\n" "\n.\n" MORVANE_LICENSE_TEXT "${MORVANE_LICENSE_TEXT}")
-  string(REGEX REPLACE "\n" "\n " MORVANE_LICENSE_TEXT "${MORVANE_LICENSE_TEXT}")
-  configure_file(cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file and the changelog that cmake/debian_layout.cmake puts into the package.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE MORVANE_LICENSE_TEXT)
+string(STRIP "${MORVANE_LICENSE_TEXT}" MORVANE_LICENSE_TEXT)
+string(REGEX REPLACE "\n\n" "\n.\n" MORVANE_LICENSE_TEXT "${MORVANE_LICENSE_TEXT}")
+string(REGEX REPLACE "\n" "\n " MORVANE_LICENSE_TEXT "${MORVANE_LICENSE_TEXT}")
+configure_file(cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+# The date honours SOURCE_DATE_EPOCH, for reproducible packages.
+string(TIMESTAMP MORVANE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 
-  # The date honours SOURCE_DATE_EPOCH, for reproducible packages.
-  string(TIMESTAMP MORVANE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  configure_file(cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
-  set(MORVANE_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-  add_custom_command(OUTPUT ${MORVANE_CHANGELOG_GZ}
-    COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/debian/changelog > ${MORVANE_CHANGELOG_GZ}
-    DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog
-    VERBATIM)
-  add_custom_target(morvane_debian_changelog ALL DEPENDS ${MORVANE_CHANGELOG_GZ})
-  install(FILES ${MORVANE_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_layout.cmake)
+set(CPACK_MORVANE_DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+set(CPACK_MORVANE_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_MORVANE_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_MORVANE_STRIP ${CMAKE_STRIP})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvane)
