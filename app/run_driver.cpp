@@ -28,18 +28,28 @@ void PrintCannotOpen(const RunRequest& run, const morvane::Error& error, const c
             {"Morvane: Fatal Error - Cannot open ", error.FileName(), " for ", purpose, ": ", error.Reason()});
 }
 
+// The reasons after the first: an unfinished output that could not be removed.
+void PrintFurtherReasons(const morvane::Error& error) {
+  for (std::size_t i = 1; i < error.Reasons().size(); ++i) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - ", error.Reasons()[i]});
+  }
+}
+
 // The lines of a failed run.
 void PrintFailure(const RunRequest& run, const morvane::Error& error) {
   switch (error.Kind()) {
     case morvane::ErrorKind::cannotOpenInput:
       PrintCannotOpen(run, error, "reading");
+      PrintFurtherReasons(error);
       return;
     case morvane::ErrorKind::cannotCreateOutput:
       PrintCannotOpen(run, error, "writing");
+      PrintFurtherReasons(error);
       return;
     case morvane::ErrorKind::notConvertible:
     case morvane::ErrorKind::invalidRequest:
       PrintLine(Stream::error, {"Morvane: Fatal Error - ", error.Reason()});
+      PrintFurtherReasons(error);
       break;
     case morvane::ErrorKind::conversionFailed:
       for (const std::string& reason : error.Reasons()) PrintLine(Stream::error, {"Morvane: Fatal Error - ", reason});

@@ -69,10 +69,14 @@ void Convert(WaveformFile& input, const Request& request) {
   try {
     if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
     parts.RequireConvertible();
-  } catch (const Error&) {
+  } catch (const Error& error) {
     if (separateHeader) DiscardFailedOutput(headerFile);
     DiscardFailedOutput(outputFile);
-    throw;
+    if (report.Reasons().empty()) throw;
+    // An output that could not be removed is said after what failed.
+    std::vector<std::string> reasons = error.Reasons();
+    reasons.insert(reasons.end(), report.Reasons().begin(), report.Reasons().end());
+    throw Error(error.Kind(), error.FileName(), std::move(reasons));
   }
 
   if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
