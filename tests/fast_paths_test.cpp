@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "export/database_writers.h"
 #include "export/value_column.h"
 #include "export/waveform_writers.h"
-#include "platform/number_format.h"
 #include "platform/stdio_file.h"
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/operations_source.h"
@@ -136,33 +136,40 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
   }
 }
 
-TEST(FastPaths, ReusedValueTextsMatchTheFormatterForEveryEncoding) {
+// Values that repeat are formatted once and copied, through the table of 8- and 16-bit texts or
+// the cache: the copies are the texts of the values, in every encoding.
+TEST(FastPaths, ReusedValueTextsAreTheTextsOfTheValuesForEveryEncoding) {
+  // Raw values that every encoding holds exactly, and the texts of raw / 3 + 0.25.
+  const std::pair<double, const char*> cycle[] = {
+      {0, "        0.25"},   {1, "   0.5833333"},    {-1, " -0.08333333"}, {3, "        1.25"},
+      {100, "    33.58333"}, {-128, "   -42.41667"}, {127, "    42.58333"}, {7, "    2.583333"},
+  };
+  constexpr std::size_t kPoints = 70000;  // enough points for the table of texts
   TempDir dir;
   std::mt19937_64 random(7);
   for (std::int32_t encoding : {wfmtest::kInt8, wfmtest::kInt16, wfmtest::kInt32, wfmtest::kFloat32,
                                 wfmtest::kFloat64}) {
+    SCOPED_TRACE(testing::Message() << "encoding " << encoding);
     WfmRecipe recipe;
     recipe.sampleFormat = encoding;
-    recipe.raw = RandomRaw(encoding, 70000, random);  // enough points for the table of texts
-    recipe.raw[0] = 0;
+    std::string expected;
+    for (std::size_t i = 0; i < kPoints; ++i) {
+      recipe.raw.push_back(cycle[i % std::size(cycle)].first);
+      expected.append(cycle[i % std::size(cycle)].second).append("\r\n");
+    }
     recipe.scale = 1.0 / 3.0;
     recipe.offset = 0.25;
     const std::string input = dir / "enc.wfm";
     wfmtest::WriteWfm(input, recipe);
-
     ExportTuning fast;
     fast.threads = 4;
     fast.blockPoints = 1000;
-    const std::string text = Convert(input, Layout::math, fast, dir);
+    EXPECT_TRUE(Convert(input, Layout::math, fast, dir) == expected);
 
-    std::string expected;
-    for (double raw : recipe.raw) {
-      if (encoding == wfmtest::kFloat32) raw = static_cast<float>(raw);
-      char buffer[64];
-      char* end = numfmt::FormatGeneral(buffer, raw * recipe.scale + recipe.offset, 12, 7);
-      expected.append(buffer, end).append("\r\n");
-    }
-    EXPECT_EQ(text, expected) << "encoding " << encoding;
+    // Values of every kind: the copies are what formatting every value gives.
+    recipe.raw = RandomRaw(encoding, kPoints, random);
+    wfmtest::WriteWfm(input, recipe);
+    EXPECT_EQ(Convert(input, Layout::math, fast, dir), Convert(input, Layout::math, Plain(), dir));
   }
 }
 

@@ -322,15 +322,15 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileIsNamedLeavesNothingBehind) {
   WriteFileBytes(dir / "big.csv", kPrevious);
 
   struct OneProcessor {
-    cpu_set_t original;
+    cpu_set_t before;
     OneProcessor() {
-      ::sched_getaffinity(0, sizeof original, &original);
+      ::sched_getaffinity(0, sizeof before, &before);
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(::sched_getcpu(), &one);
       ::sched_setaffinity(0, sizeof one, &one);
     }
-    ~OneProcessor() { ::sched_setaffinity(0, sizeof original, &original); }
+    ~OneProcessor() { ::sched_setaffinity(0, sizeof before, &before); }
   } oneProcessor;
   int leftBehind = 0, tries = 30;
   for (int attempt = 0; attempt < tries; ++attempt) {

@@ -101,8 +101,7 @@ TEST(WaveformModel, SampleTimesCountFromTheTrigger) {
   recipe.horizontalOffset = -0.0105;  // trigger point 10
   Model model(recipe);
   ASSERT_EQ(model->GetTriggerPoint(), 10);
-  EXPECT_DOUBLE_EQ(model->GetSampleTime(0), -0.01);
-  EXPECT_EQ(model->GetSampleTime(0), 0.001 * -10.0);
+  EXPECT_EQ(model->GetSampleTime(0), -0.01);
   EXPECT_EQ(model->GetSampleTime(10), 0.0);
   EXPECT_EQ(model->GetTriggerTime(), 0.0);
 
@@ -174,14 +173,15 @@ TEST(WaveformModel, OnlyTheBlockReaderGivesNullValues) {
     std::int32_t encoding;
     double raw, scale, offset;
     double scaled, block;
+    double scaledOne;  // the second sample, raw 1
   } cases[] = {
-      {wfmtest::kInt16, -32768, 0.01, 0.0, -327.68, -32768.0},
-      {wfmtest::kInt32, -32768, 2.0, 1.0, -65535.0, -32768.0},
-      {wfmtest::kInt32, -2147483648.0, 1.0, 0.0, -2147483648.0, -2147483648.0},
-      {wfmtest::kFloat32, -32768, 0.5, 0.0, -16384.0, -32768.0},
-      {wfmtest::kFloat64, -32768, 0.5, 0.0, -16384.0, -32768.0},
-      {wfmtest::kInt8, -128, 1.0, 0.5, -127.5, -128.0},
-      {wfmtest::kInt8, -1, 1.0, 0.5, -0.5, -0.5},  // stored byte 0xFF is signed
+      {wfmtest::kInt16, -32768, 0.01, 0.0, -327.68, -32768.0, 0.01},
+      {wfmtest::kInt32, -32768, 2.0, 1.0, -65535.0, -32768.0, 3.0},
+      {wfmtest::kInt32, -2147483648.0, 1.0, 0.0, -2147483648.0, -2147483648.0, 1.0},
+      {wfmtest::kFloat32, -32768, 0.5, 0.0, -16384.0, -32768.0, 0.5},
+      {wfmtest::kFloat64, -32768, 0.5, 0.0, -16384.0, -32768.0, 0.5},
+      {wfmtest::kInt8, -128, 1.0, 0.5, -127.5, -128.0, 1.5},
+      {wfmtest::kInt8, -1, 1.0, 0.5, -0.5, -0.5, 1.5},  // stored byte 0xFF is signed
   };
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST(WaveformModel, OnlyTheBlockReaderGivesNullValues) {
       EXPECT_EQ(model->GetSample(0), c.scaled) << c.encoding;
       EXPECT_EQ(frame[0], c.scaled) << c.encoding;
       EXPECT_EQ(block[0], c.block) << c.encoding;
-      EXPECT_EQ(block[1], 1 * c.scale + c.offset) << c.encoding;
+      EXPECT_EQ(block[1], c.scaledOne) << c.encoding;
     }
   }
 }
