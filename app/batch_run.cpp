@@ -18,12 +18,20 @@ void PrintSummary(std::size_t converted, std::size_t failed) {
                                               std::to_string(failed), " failed"});
 }
 
+// No more conversions at once than there are runs.
+unsigned Workers(unsigned jobs, std::size_t runs) {
+  return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(runs, 1)));
+}
+
 }  // namespace
 
+unsigned FormattingThreadsPerRun(unsigned machineThreads, unsigned jobs, std::size_t runs) {
+  return std::max(1u, machineThreads / Workers(jobs, runs));
+}
+
 int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
-  const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, runs.size()));
-  // The machine's formatting threads are shared by the runs that go at once.
-  const unsigned threadsPerRun = std::max(1u, ExportTuning::ForThisMachine().threads / workers);
+  const unsigned workers = Workers(jobs, runs.size());
+  const unsigned threadsPerRun = FormattingThreadsPerRun(ExportTuning::ForThisMachine().threads, jobs, runs.size());
   for (RunRequest& run : runs) {
     if (run.formattingThreads == 0) run.formattingThreads = threadsPerRun;
   }
