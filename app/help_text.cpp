@@ -12,14 +12,14 @@ using console::Stream;
 
 namespace {
 
-constexpr std::size_t kOptionColumn = 26;
+constexpr std::size_t kOptionColumn = 27;
 
 std::string OptionLine(const OptionSpec& spec) {
   std::string line = spec.shortName != '\0' ? std::string("  -") + spec.shortName + ", " : std::string("      ");
   line += "--";
   line += spec.longName;
   if (!spec.argument.empty()) line += " " + std::string(spec.argument);
-  line.resize(std::max(line.size() + 1, kOptionColumn), ' ');
+  line.resize(std::max(line.size() + 2, kOptionColumn), ' ');
   return line + std::string(spec.help);
 }
 

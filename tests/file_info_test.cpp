@@ -1,5 +1,6 @@
-// --info and --json over builder-made files: every version and byte order, both kinds of data, a
-// label of hostile bytes, and files that cannot be read. The JSON is checked by Python's json.
+// --info and --json over builder-made files: every version and byte order (through the built
+// program), both kinds of data, a label of hostile bytes, and files that cannot be read. The JSON is
+// checked by Python's json.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -137,10 +138,12 @@ TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
       inputs.insert(inputs.end() - 2, {waveform, frames});
     }
   }
-  const Printed printed = Info(inputs, true);
-  EXPECT_EQ(printed.status, 0);
-  EXPECT_EQ(printed.err, "");
-  ExpectSameJson(dir, printed.out, expected);
+  std::vector<std::string> arguments = {"--json"};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  const testproc::RunResult run = testproc::RunMorvane(arguments);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  ExpectSameJson(dir, run.out, expected);
 }
 
 TEST(FileInfo, TextShowsEachFactWithItsUnits) {
