@@ -136,7 +136,12 @@ class BlockPipeline {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!parallelReads_) Publish(nextRead_, block + 1);
+    // A stop that came during the read must stay, or the workers still waiting their turn would
+    // wait for ever.
+    std::int64_t turn = block;
+    if (!parallelReads_ && nextRead_.compare_exchange_strong(turn, block + 1, std::memory_order_release)) {
+      nextRead_.notify_all();
+    }
     return true;
   }
 
