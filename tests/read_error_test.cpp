@@ -23,9 +23,9 @@ constexpr std::uint32_t kHeaderEnd = 838;
 
 RunResult RunWithReadErrorAt(const TempDir& dir, long offset, const std::string& formatSwitch) {
   RunOptions options;
-  options.environment = {{"LD_PRELOAD", READ_ERROR_SHIM},
-                         {"READ_ERROR_SHIM_FILE", dir / "in.wfm"},
-                         {"READ_ERROR_SHIM_OFFSET", std::to_string(offset)},
+  options.environment = {{"LD_PRELOAD", FAULT_SHIM},
+                         {"FAULT_SHIM_READ_FILE", dir / "in.wfm"},
+                         {"FAULT_SHIM_READ_OFFSET", std::to_string(offset)},
                          // The sanitizers' runtime would otherwise insist on being loaded first.
                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   return RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);

@@ -199,6 +199,24 @@ TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsModeOwnerAndGroup) {
   EXPECT_EQ(after.st_gid, static_cast<gid_t>(gid));
 }
 
+// The rename's own error comes first; the hidden file that could not be removed is named by the
+// output it was for.
+TEST_F(ReplacementRules, FailedCommitWhoseTemporaryFileCannotBeRemovedReportsBothNamingTheOutput) {
+  WriteFileBytes(dir / "out.csv", kPrevious);
+  RunOptions faults;
+  faults.environment = {{"LD_PRELOAD", FAULT_SHIM},
+                        {"FAULT_SHIM_RENAME_ERRNO", std::to_string(EXDEV)},
+                        {"FAULT_SHIM_UNLINK_ERRNO", std::to_string(EBUSY)},
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  RunResult run = Run("out.csv", false, faults);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Morvane: Fatal Error - " + std::string(std::strerror(EXDEV)) +
+                         "\nMorvane: Fatal Error - Cannot delete out.csv: " + std::strerror(EBUSY) +
+                         "\nMorvane: Fatal Error - Conversion failed...could not create out.csv\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kPrevious);
+}
+
 TEST_F(ReplacementRules, NamesThatAPlainOpenRefusesAreRefusedBeforeAnyWork) {
   ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
   ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);

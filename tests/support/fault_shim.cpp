@@ -1,6 +1,9 @@
-// Preloaded into the program by the read-error tests: every read(2) or pread(2) of the file named
-// by READ_ERROR_SHIM_FILE that would cover byte READ_ERROR_SHIM_OFFSET delivers only the bytes
-// before it, and a read that starts there fails with EIO, as a bad sector does.
+// Preloaded into the program by tests that need the system to fail where it rarely does:
+//   - every read(2) or pread(2) of the file named by FAULT_SHIM_READ_FILE that would cover byte
+//     FAULT_SHIM_READ_OFFSET delivers only the bytes before it, and a read that starts there fails
+//     with EIO, as a bad sector does;
+//   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2) and
+//     unlink(2) fail with that error number.
 #include <dlfcn.h>
 #include <errno.h>
 #include <sys/stat.h>
@@ -13,6 +16,8 @@ namespace {
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using PositionedReadFunction = ssize_t (*)(int, void*, size_t, off_t);
+using RenameFunction = int (*)(const char*, const char*);
+using UnlinkFunction = int (*)(const char*);
 
 template <typename Function>
 Function Real(const char* name) {
@@ -20,7 +25,7 @@ Function Real(const char* name) {
 }
 
 bool IsTheFailingFile(int fd) {
-  const char* path = std::getenv("READ_ERROR_SHIM_FILE");
+  const char* path = std::getenv("FAULT_SHIM_READ_FILE");
   struct stat named {}, open {};
   return path != nullptr && ::stat(path, &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
@@ -29,13 +34,19 @@ bool IsTheFailingFile(int fd) {
 // Shortens `count` so that a read at `position` stops before the failing byte; false when the read
 // starts on it and must fail.
 bool AllowedCount(int fd, off_t position, size_t& count) {
-  const char* offsetText = std::getenv("READ_ERROR_SHIM_OFFSET");
+  const char* offsetText = std::getenv("FAULT_SHIM_READ_OFFSET");
   if (offsetText == nullptr || count == 0 || position < 0 || !IsTheFailingFile(fd)) return true;
   const off_t failAt = static_cast<off_t>(std::strtoll(offsetText, nullptr, 10));
   if (position > failAt || failAt >= position + static_cast<off_t>(count)) return true;
   if (position == failAt) return false;
   count = static_cast<size_t>(failAt - position);
   return true;
+}
+
+// The error number that `variable` asks for, or 0.
+int ForcedError(const char* variable) {
+  const char* text = std::getenv(variable);
+  return text == nullptr ? 0 : std::atoi(text);
 }
 
 }  // namespace
@@ -65,4 +76,22 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t position) {
     return -1;
   }
   return real(fd, buffer, count, position);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  static const auto real = Real<RenameFunction>("rename");
+  if (int error = ForcedError("FAULT_SHIM_RENAME_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(from, to);
+}
+
+extern "C" int unlink(const char* path) {
+  static const auto real = Real<UnlinkFunction>("unlink");
+  if (int error = ForcedError("FAULT_SHIM_UNLINK_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(path);
 }
