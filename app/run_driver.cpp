@@ -1,9 +1,11 @@
 #include "app/run_driver.h"
 
+#include <optional>
 #include <string>
 
 #include "app/clipping_warning.h"
 #include "app/progress_meter.h"
+#include "library/conversion_steps.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/conversion.h"
 #include "morvane/error.h"
@@ -80,13 +82,12 @@ void WarnOfMissingValues(const morvane::WaveformFile& input) {
 int RunConversion(const RunRequest& run) {
   try {
     morvane::WaveformFile input(run.inputName);
-    if (run.clipping.frames || run.clipping.points) {
-      input.Info();  // refuses an input that cannot be converted before anything is said of it
-      WarnAboutClipping(*input.Internals().waveform, run);
-    }
     {
-      ProgressMeter meter(run.reporting.progress, run.inputName);
-      morvane::Convert(input, run);
+      std::optional<ProgressMeter> meter;
+      morvane::ConvertWithStepBeforeWriting(input, run, [&] {
+        if (run.clipping.frames || run.clipping.points) WarnAboutClipping(*input.Internals().waveform, run);
+        meter.emplace(run.reporting.progress, run.inputName);
+      });
     }
     WarnOfMissingValues(input);
   } catch (const morvane::Error& error) {

@@ -4,6 +4,7 @@
 #include "export/export_format.h"
 #include "export/failure_report.h"
 #include "export/writer_conventions.h"
+#include "library/conversion_steps.h"
 #include "library/request_mapping.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/error.h"
@@ -51,7 +52,10 @@ void Convert(const Request& request) {
   Convert(input, request);
 }
 
-void Convert(WaveformFile& input, const Request& request) {
+void Convert(WaveformFile& input, const Request& request) { ConvertWithStepBeforeWriting(input, request, {}); }
+
+void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
+                                  const std::function<void()>& beforeWriting) {
   RequireFormat(request.format);
   WaveformFile::Parts& parts = input.Internals();
   // Nothing locks the input, so writing over it under another form of its name is refused by file
@@ -78,6 +82,7 @@ void Convert(WaveformFile& input, const Request& request) {
     reasons.insert(reasons.end(), report.Reasons().begin(), report.Reasons().end());
     throw Error(error.Kind(), error.FileName(), std::move(reasons));
   }
+  if (beforeWriting) beforeWriting();
 
   if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
                       TuningFor(request)) != 0) {

@@ -21,6 +21,7 @@ using testproc::RunMorvane;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
+using testproc::WriteFileBytes;
 using testtext::CrLfLines;
 using wfmtest::WfmRecipe;
 
@@ -135,6 +136,20 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
   EXPECT_EQ(database.err,
             "Morvane: Warning - db.wfm has 4 columns; --points 9:12 exports columns 1 to 4\n"
             "Morvane: Success.  db.wfm converted to db.csv\n");
+}
+
+// An output that cannot be created is reported before anything about the input's contents: no
+// clipping warning, no word of a file that is not a waveform.
+TEST(ExportSettings, AnOutputThatCannotBeCreatedComesBeforeTheClippingWarningAndTheInputsContents) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
+  WriteFileBytes(dir / "bad.wfm", "not a waveform");
+  for (const char* input : {"five.wfm", "bad.wfm"}) {
+    SCOPED_TRACE(input);
+    RunResult run = RunIn(dir, {"--frames", "4:9", input, "/CSV", "nodir/out.csv"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n");
+  }
 }
 
 TEST(ExportSettings, HeaderFileBesideTheMathLayout) {
