@@ -20,7 +20,7 @@
 #include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
-using testproc::RunMorvane;
+using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
@@ -36,12 +36,6 @@ const std::vector<std::string> kSwitches = {"/CSV", "/TXT", "/MCAD", "/MLAB"};
 
 std::string SuccessLine(const std::string& input, const std::string& output) {
   return "Morvane: Success.  " + input + " converted to " + output + "\n";
-}
-
-RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
-  RunOptions options;
-  options.workingDirectory = dir.Path();
-  return RunMorvane(arguments, options);
 }
 
 // Five float64 samples, one of them not a number, trigger at point 2: fewer lines than the header
@@ -129,7 +123,7 @@ void ExpectAllFourLayouts(const TempDir& dir, const std::string& csv, const std:
   for (const std::string& formatSwitch : kSwitches) {
     SCOPED_TRACE(formatSwitch);
     const std::string output = OutputNameFor(formatSwitch);
-    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, output});
+    RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, output});
     EXPECT_EQ(run.out, SuccessLine("in.wfm", output));
     EXPECT_EQ(run.err, warning);
     EXPECT_EQ(run.exitStatus, 0);
@@ -160,7 +154,7 @@ TEST(EndToEnd, DerivedOutputNamesAreAnnouncedThenUsed) {
   wfmtest::WriteWfm(dir / "x.wfm", FivePointWaveform());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formatSwitch);
-    RunResult run = RunIn(dir, {"x.wfm", c.formatSwitch});
+    RunResult run = RunMorvaneIn(dir, {"x.wfm", c.formatSwitch});
     EXPECT_EQ(run.out, "Morvane: No output file name specified\nMorvane: Using " + c.derived +
                            " for output filename...\n" + SuccessLine("x.wfm", c.derived));
     EXPECT_EQ(run.err, "");
@@ -247,8 +241,8 @@ TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
       SCOPED_TRACE(std::string("MORVANE_THREADS=") + threads);
       // The child inherits the setting; empty leaves the machine's default.
       if (*threads != '\0') ::setenv("MORVANE_THREADS", threads, 1);
-      RunResult toCsv = RunIn(dir, {"in.wfm", "/CSV", "out.csv"});
-      RunResult toMath = RunIn(dir, {"in.wfm", "/MLAB", "out.dat"});
+      RunResult toCsv = RunMorvaneIn(dir, {"in.wfm", "/CSV", "out.csv"});
+      RunResult toMath = RunMorvaneIn(dir, {"in.wfm", "/MLAB", "out.dat"});
       ::unsetenv("MORVANE_THREADS");
       EXPECT_EQ(toCsv.exitStatus, 0) << toCsv.err;
       EXPECT_EQ(toMath.exitStatus, 0) << toMath.err;
@@ -366,7 +360,7 @@ TEST_P(EndToEndFailures, PrintTheReasonAndLeaveNoFile) {
   TempDir dir;
   c.prepare(dir);
   const std::vector<std::string> before = dir.Entries();
-  RunResult run = RunIn(dir, c.arguments);
+  RunResult run = RunMorvaneIn(dir, c.arguments);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.exitStatus, 1);

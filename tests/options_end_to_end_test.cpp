@@ -18,6 +18,7 @@
 using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;
+using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
@@ -26,12 +27,6 @@ using testtext::CrLfLines;
 using wfmtest::WfmRecipe;
 
 namespace {
-
-RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments) {
-  RunOptions options;
-  options.workingDirectory = dir.Path();
-  return RunMorvane(arguments, options);
-}
 
 // Five frames of three int16 points; frame f holds 10f, 10f + 1, 10f + 2.
 WfmRecipe FiveFrames() {
@@ -69,7 +64,7 @@ TEST(ConverterForm, ExportsEveryFrameUnlessFramesSayOtherwise) {
   for (const std::vector<std::string>& frames : frameArguments) {
     std::vector<std::string> arguments = {"-t", "mlab", "five.wfm"};
     arguments.insert(arguments.end(), frames.begin(), frames.end());
-    RunResult run = RunIn(dir, arguments);
+    RunResult run = RunMorvaneIn(dir, arguments);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to five.dat\n");
@@ -80,7 +75,7 @@ TEST(ConverterForm, ExportsEveryFrameUnlessFramesSayOtherwise) {
     EXPECT_EQ(ReadFileBytes(dir / "five.dat"), all);
   }
 
-  RunResult some = RunIn(dir, {"five.wfm", "/MCAD", "some.dat", "--frames", "2:4", "--points", "2:3"});
+  RunResult some = RunMorvaneIn(dir, {"five.wfm", "/MCAD", "some.dat", "--frames", "2:4", "--points", "2:3"});
   EXPECT_EQ(some.exitStatus, 0);
   EXPECT_EQ(some.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "some.dat"),
@@ -102,7 +97,7 @@ TEST(ExportSettings, PointsAndOrientationsOfADatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
-    RunResult run = RunIn(dir, {"-t", "mlab", "-o", "out.dat", "--points", "2:3", "--orientation", c.orientation,
+    RunResult run = RunMorvaneIn(dir, {"-t", "mlab", "-o", "out.dat", "--points", "2:3", "--orientation", c.orientation,
                                 "db.wfm"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(dir / "out.dat"), c.expected);
@@ -112,7 +107,7 @@ TEST(ExportSettings, PointsAndOrientationsOfADatabase) {
 TEST(ExportSettings, PointsOfAWaveformAndNoHeader) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
-  RunResult run = RunIn(dir, {"--no-header", "--points", "2", "five.wfm", "/CSV", "out.csv", "--frames", "1:2"});
+  RunResult run = RunMorvaneIn(dir, {"--no-header", "--points", "2", "five.wfm", "/CSV", "out.csv", "--frames", "1:2"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "Morvane: Success.  five.wfm converted to out.csv\n");
   // Without header cells there is no time column either; the lines of the header block stay, empty.
@@ -123,7 +118,7 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
   wfmtest::WriteWfm(dir / "db.wfm", SmallDatabase());
-  RunResult waveform = RunIn(dir, {"-t", "mlab", "--frames", "4:9", "--points", "3:7", "five.wfm"});
+  RunResult waveform = RunMorvaneIn(dir, {"-t", "mlab", "--frames", "4:9", "--points", "3:7", "five.wfm"});
   EXPECT_EQ(waveform.exitStatus, 0);
   EXPECT_EQ(waveform.err,
             "Morvane: Warning - five.wfm has 5 frames; --frames 4:9 exports frames 4 to 5\n"
@@ -131,7 +126,7 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
             "Morvane: Success.  five.wfm converted to five.dat\n");
   EXPECT_EQ(ReadFileBytes(dir / "five.dat"), CrLfLines({"          42", "          52"}));
 
-  RunResult database = RunIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
+  RunResult database = RunMorvaneIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
   EXPECT_EQ(database.exitStatus, 0);
   EXPECT_EQ(database.err,
             "Morvane: Warning - db.wfm has 4 columns; --points 9:12 exports columns 1 to 4\n"
@@ -155,12 +150,12 @@ TEST(ExportSettings, AnOutputThatCannotBeCreatedComesBeforeTheClippingWarningAnd
 TEST(ExportSettings, HeaderFileBesideTheMathLayout) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
-  RunResult run = RunIn(dir, {"-t", "mcad", "--header-file", "five.hdr", "--frames", "2:3", "five.wfm"});
+  RunResult run = RunMorvaneIn(dir, {"-t", "mcad", "--header-file", "five.hdr", "--frames", "2:3", "five.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(ReadFileBytes(dir / "five.hdr"), CrLfLines({"3", "  0.5", "0", "           0", "           0", "2"}));
   EXPECT_EQ(ReadFileBytes(dir / "five.dat").size(), 6u * 14u);
 
-  RunResult spreadsheet = RunIn(dir, {"--header-file", "x.hdr", "five.wfm", "/CSV", "x.csv"});
+  RunResult spreadsheet = RunMorvaneIn(dir, {"--header-file", "x.hdr", "five.wfm", "/CSV", "x.csv"});
   EXPECT_EQ(spreadsheet.exitStatus, 2);
   EXPECT_EQ(spreadsheet.err, "Morvane: Usage error - --header-file serves only mcad and mlab; see morvane --help\n");
   EXPECT_FALSE(FileExists(dir / "x.csv"));
@@ -169,7 +164,7 @@ TEST(ExportSettings, HeaderFileBesideTheMathLayout) {
 TEST(ExportSettings, NotANumberTextLineEndsAndExactNumbers) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", WithNotANumber());
-  RunResult run = RunIn(dir, {"-t", "csv", "--nan", "nan", "--line-ends", "lf", "--exact", "in.wfm"});
+  RunResult run = RunMorvaneIn(dir, {"-t", "csv", "--nan", "nan", "--line-ends", "lf", "--exact", "in.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(ReadFileBytes(dir / "in.csv"), testtext::Lines({
                                                 R"("Record Length",4,"Points",-5e-007,0.1)",
@@ -181,7 +176,7 @@ TEST(ExportSettings, NotANumberTextLineEndsAndExactNumbers) {
                                                 R"(,,,)",
                                             }));
 
-  RunIn(dir, {"-t", "mlab", "-o", "fixed.dat", "in.wfm", "--nan", "NaN"});
+  RunMorvaneIn(dir, {"-t", "mlab", "-o", "fixed.dat", "in.wfm", "--nan", "NaN"});
   EXPECT_EQ(ReadFileBytes(dir / "fixed.dat"), CrLfLines({"         0.1", "NaN", "        -2.5", "   0.3333333"}));
 }
 
@@ -198,7 +193,7 @@ TEST(ExportSettings, NotANumberTextIsReadByNumpy) {
   if (python.empty()) GTEST_SKIP() << "numpy is not installed";
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", WithNotANumber());
-  ASSERT_EQ(RunIn(dir, {"-t", "mlab", "--nan", "nan", "in.wfm"}).exitStatus, 0);
+  ASSERT_EQ(RunMorvaneIn(dir, {"-t", "mlab", "--nan", "nan", "in.wfm"}).exitStatus, 0);
   const std::string script = "import numpy, sys; v = numpy.loadtxt(sys.argv[1]); "
                              "sys.exit(0 if len(v) == 4 and numpy.isnan(v[1]) and v[2] == -2.5 else 1)";
   EXPECT_EQ(std::system((python + " -c '" + script + "' " + (dir / "in.dat")).c_str()), 0);
@@ -207,7 +202,7 @@ TEST(ExportSettings, NotANumberTextIsReadByNumpy) {
 TEST(StandardStreams, DataAloneGoesToTheStandardOutput) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "five.wfm", FiveFrames());
-  RunResult run = RunIn(dir, {"-t", "mlab", "-o", "-", "--frames", "5", "five.wfm"});
+  RunResult run = RunMorvaneIn(dir, {"-t", "mlab", "-o", "-", "--frames", "5", "five.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, CrLfLines({"          50", "          51", "          52"}));
   EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to /dev/stdout\n");
@@ -220,7 +215,7 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
   wfmtest::WriteWfm(dir / "b.wfm", SmallDatabase());
   wfmtest::WriteWfm(dir / "c.wfm", WithNotANumber());
   testproc::WriteFileBytes(dir / "bad.wfm", "not a waveform at all");
-  RunResult batch = RunIn(dir, {"-t", "txt", "-j", "4", "-d", "out", "a.wfm", "bad.wfm", "b.wfm", "c.wfm"});
+  RunResult batch = RunMorvaneIn(dir, {"-t", "txt", "-j", "4", "-d", "out", "a.wfm", "bad.wfm", "b.wfm", "c.wfm"});
   EXPECT_EQ(batch.exitStatus, 1);
   EXPECT_EQ(batch.out, "");
   for (const char* line : {"Morvane: Success.  a.wfm converted to out/a.txt\n",
@@ -236,7 +231,7 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
   for (const char* input : {"a", "b", "c"}) {
     SCOPED_TRACE(input);
     const std::string alone = std::string(input) + ".alone";
-    ASSERT_EQ(RunIn(dir, {"-t", "txt", "-o", alone, std::string(input) + ".wfm"}).exitStatus, 0);
+    ASSERT_EQ(RunMorvaneIn(dir, {"-t", "txt", "-o", alone, std::string(input) + ".wfm"}).exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(dir / ("out/" + std::string(input) + ".txt")), ReadFileBytes(dir / alone));
   }
   RunOptions inOut;
@@ -262,7 +257,7 @@ TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
       {{"--header-file", "x.dat", "x.wfm", "/MLAB"}, "x.dat cannot hold both the output and the header values of x.wfm"},
   };
   for (const Case& c : cases) {
-    RunResult run = RunIn(dir, c.arguments);
+    RunResult run = RunMorvaneIn(dir, c.arguments);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "Morvane: Fatal Error - " + c.error + "; nothing was converted\n");
   }
@@ -298,7 +293,7 @@ TEST(UsageErrors, NameTheOptionAndOpenNothing) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--points", "9:x", "in.wfm", "/CSV"},
         std::vector<std::string>{"-t", "csv", "--orientation", "7", "in.wfm"}}) {
-    RunResult run = RunIn(dir, arguments);
+    RunResult run = RunMorvaneIn(dir, arguments);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;

@@ -27,7 +27,7 @@
 
 using testproc::Child;
 using testproc::ReadFileBytes;
-using testproc::RunMorvane;
+using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
@@ -50,11 +50,6 @@ RunOptions In(const TempDir& dir) {
   RunOptions options;
   options.workingDirectory = dir.Path();
   return options;
-}
-
-RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, RunOptions options = {}) {
-  options.workingDirectory = dir.Path();
-  return RunMorvane(arguments, options);
 }
 
 // The standard output appended to `path`, as a shell's ">> path" gives it.
@@ -146,7 +141,7 @@ TEST_P(OutputSafetyFailedRun, KeepsThePreviousOutputByteForByte) {
 
   RunOptions options;
   options.fileSizeLimitBytes = c.fileSizeLimit;
-  RunResult run = RunIn(dir, {"in.wfm", c.formatSwitch, "out.txt"}, options);
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", c.formatSwitch, "out.txt"}, options);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.firstErrorLine + FailedLine("out.txt"));
   EXPECT_EQ(run.exitStatus, 1);
@@ -202,7 +197,7 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFileThatKeeps
     ASSERT_EQ(::stat((dir / "out.csv").c_str(), &before), 0);
 
     const mode_t saved = ::umask(mask);
-    RunResult run = RunIn(dir, {"in.wfm", "/CSV", "out.csv"});
+    RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", "out.csv"});
     ::umask(saved);
     EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.csv"));
     EXPECT_EQ(run.err, "");
@@ -215,7 +210,7 @@ TEST(OutputSafety, SuccessfulRunReplacesThePreviousOutputWithAFreshFileThatKeeps
 
     // A name that did not exist gets the mode of a plain create.
     ::umask(mask);
-    RunResult fresh = RunIn(dir, {"in.wfm", "/MCAD", "new.dat"});
+    RunResult fresh = RunMorvaneIn(dir, {"in.wfm", "/MCAD", "new.dat"});
     ::umask(saved);
     EXPECT_EQ(fresh.exitStatus, 0);
     EXPECT_EQ(ModeOf(dir / "new.dat"), 0666u & ~mask);
@@ -316,7 +311,7 @@ TEST(OutputSafety, InterruptAsTheTemporaryFileIsNamedLeavesNothingBehind) {
   WfmRecipe recipe;
   recipe.sampleFormat = wfmtest::kInt8;
   wfmtest::WriteLargeWfm(dir / "big.wfm", recipe, 200'000, [](std::uint32_t, std::uint32_t) { return 3.0; });
-  ASSERT_EQ(RunIn(dir, {"big.wfm", "/CSV", "complete.csv"}).exitStatus, 0);
+  ASSERT_EQ(RunMorvaneIn(dir, {"big.wfm", "/CSV", "complete.csv"}).exitStatus, 0);
   const std::string complete = ReadFileBytes(dir / "complete.csv");
   ::unlink((dir / "complete.csv").c_str());
   WriteFileBytes(dir / "big.csv", kPrevious);
@@ -369,7 +364,7 @@ TEST(OutputSafety, InterruptAfterAFewHundredMillisecondsEndsByTheSignal) {
   RunOptions options;
   options.sendSignalAfterMs = 100;
   options.signal = SIGINT;
-  RunResult run = RunIn(dir, {"long.wfm", "/CSV", "long.csv"}, options);
+  RunResult run = RunMorvaneIn(dir, {"long.wfm", "/CSV", "long.csv"}, options);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -398,7 +393,7 @@ TEST_P(OutputSafetyIdentity, IsRefusedAndTheInputStaysAsItWas) {
   const std::string input = ReadFileBytes(dir / "in.wfm");
   const std::vector<std::string> before = dir.Entries();
   for (const std::string& formatSwitch : {std::string("/TXT"), std::string("/MLAB")}) {
-    RunResult run = RunIn(dir, {c.input, formatSwitch, c.output});
+    RunResult run = RunMorvaneIn(dir, {c.input, formatSwitch, c.output});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open " + c.output + " for writing...\n");
     EXPECT_EQ(run.exitStatus, 1);
@@ -435,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OutputSafety, StandardOutputAsOutputPrintsTheTextAlone) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
-  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"});
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", "/dev/stdout"});
   // The standard output is a pipe here, as in every shell pipeline. Following /dev/stdout through
   // /proc/self/fd/1 gives the pipe's pseudo-name "pipe:[N]", which is no path: the output would be
   // refused with "Cannot open /dev/stdout for writing...".
@@ -450,7 +445,7 @@ TEST(OutputSafety, StandardOutputAppendedToALogKeepsTheLog) {
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   const std::string earlier = "earlier log line\n";
   WriteFileBytes(dir / "log.txt", earlier);
-  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "log.txt"));
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "log.txt"));
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.endingSignal, 0);
   // Following /dev/stdout to log.txt and replacing that file would lose the earlier line.
@@ -463,7 +458,7 @@ TEST(OutputSafety, StandardOutputOntoTheInputIsRefused) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
   const std::string input = ReadFileBytes(dir / "in.wfm");
-  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "in.wfm"));
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", "/dev/stdout"}, AppendingTo(dir / "in.wfm"));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.endingSignal, 0);
   EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
@@ -474,7 +469,7 @@ TEST(OutputSafety, NullDeviceTakesTheWholeOutput) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", Ramp(50000));
   for (const std::string& formatSwitch : {std::string("/CSV"), std::string("/MCAD")}) {
-    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "/dev/null"});
+    RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "/dev/null"});
     EXPECT_EQ(run.out, SuccessLine("in.wfm", "/dev/null"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitStatus, 0);
@@ -492,7 +487,7 @@ TEST(OutputSafety, FullDeviceFailsWithTheSystemsReason) {
   for (const std::string& input : {std::string("in.wfm"), std::string("db.wfm")}) {
     for (const std::string& formatSwitch : {std::string("/TXT"), std::string("/MLAB")}) {
       SCOPED_TRACE(input + " " + formatSwitch);
-      RunResult run = RunIn(dir, {input, formatSwitch, "/dev/full"});
+      RunResult run = RunMorvaneIn(dir, {input, formatSwitch, "/dev/full"});
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "Morvane: Fatal Error - No space left on device\n" + FailedLine("/dev/full"));
       EXPECT_EQ(run.exitStatus, 1);
@@ -524,7 +519,7 @@ TEST_P(OutputSafetySymlink, ReplacesTheTargetAndKeepsTheLink) {
   std::string linkText = c.linkText == "ABSOLUTE" ? dir / c.targetPath : c.linkText;
   ASSERT_EQ(::symlink(linkText.c_str(), (dir / c.linkPath).c_str()), 0);
 
-  RunResult run = RunIn(dir, {"in.wfm", "/CSV", c.linkPath});
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", c.linkPath});
   EXPECT_EQ(run.out, SuccessLine("in.wfm", c.linkPath));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitStatus, 0);
@@ -570,12 +565,12 @@ void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, con
                         bool* warned = nullptr) {
   SCOPED_TRACE(what + " " + formatSwitch);
   // A corrupted length can describe billions of points; the limit turns that into a write failure.
-  RunOptions options = In(dir);
+  RunOptions options;
   options.fileSizeLimitBytes = 64 * 1024;
   // Thousands of runs over tiny files: the program's entry point in a copy of this process, since
   // starting the executable would dominate them.
   options.entryPoint = RunCommandLine;
-  RunResult run = RunMorvane({"in.wfm", formatSwitch, "out.dat"}, options);
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
   if (warned != nullptr) *warned = run.exitStatus == 0 && !run.err.empty();
   if (run.exitStatus == 0) {

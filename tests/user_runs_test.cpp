@@ -15,7 +15,7 @@
 #include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
-using testproc::RunMorvane;
+using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
@@ -31,11 +31,6 @@ std::string NameLines(const std::string& derived) {
   return "Morvane: No output file name specified\nMorvane: Using " + derived + " for output filename...\n";
 }
 
-RunResult RunIn(const TempDir& dir, const std::vector<std::string>& arguments, RunOptions options = {}) {
-  options.workingDirectory = dir.Path();
-  return RunMorvane(arguments, options);
-}
-
 WfmRecipe TwelvePoints() {
   WfmRecipe recipe;
   for (int i = 0; i < 12; ++i) recipe.raw.push_back(i * 7 % 11 - 5);
@@ -46,7 +41,7 @@ WfmRecipe TwelvePoints() {
 
 // The text of a conversion into a plain file, which no status line can reach.
 std::string PlainOutput(const TempDir& dir, const std::string& formatSwitch) {
-  RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "plain.out"});
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "plain.out"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::string text = ReadFileBytes(dir / "plain.out");
   ::unlink((dir / "plain.out").c_str());
@@ -73,7 +68,7 @@ TEST_P(StatusLinesBesideTheData, GoToTheErrorStream) {
   const std::string data = PlainOutput(dir, c.arguments[1]);
   RunOptions options;
   if (!c.redirectedTo.empty()) options.standardOutputFile = dir / c.redirectedTo;
-  RunResult run = RunIn(dir, c.arguments, options);
+  RunResult run = RunMorvaneIn(dir, c.arguments, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, c.statusLines);
   if (c.redirectedTo.empty()) {
@@ -107,7 +102,7 @@ TEST(StatusLines, StayOnTheStandardOutputForAnyOtherOutput) {
   const std::string data = PlainOutput(dir, "/MLAB");
   RunOptions options;
   options.standardOutputFile = dir / "log.txt";
-  RunResult run = RunIn(dir, {"in.wfm", "/MLAB"}, options);
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/MLAB"}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "log.txt"), NameLines("in.dat") + SuccessLine("in.wfm", "in.dat"));
@@ -120,7 +115,7 @@ TEST(StatusLines, StayOnTheStandardOutputWhenBothAreADevice) {
   wfmtest::WriteWfm(dir / "in.wfm", TwelvePoints());
   RunOptions options;
   options.standardOutputFile = "/dev/null";
-  RunResult run = RunIn(dir, {"in.wfm", "/CSV", "/dev/null"}, options);
+  RunResult run = RunMorvaneIn(dir, {"in.wfm", "/CSV", "/dev/null"}, options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
 }
@@ -148,7 +143,7 @@ TEST(QuotesInTexts, AreDoubledInsideQuotes) {
   for (const std::string separator : {",", "\t"}) {
     const std::string formatSwitch = separator == "," ? "/CSV" : "/TXT";
     SCOPED_TRACE(formatSwitch);
-    RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out"});
+    RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<std::string> lines = FirstLines(ReadFileBytes(dir / "out"), 6);
     ASSERT_EQ(lines.size(), 6u);
@@ -207,7 +202,7 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
     testproc::WriteFileBytes(dir / "in.wfm", std::string(bytes.begin(), bytes.end()));
     for (const std::string formatSwitch : {"/CSV", "/MLAB"}) {
       SCOPED_TRACE(formatSwitch);
-      RunResult run = RunIn(dir, {"in.wfm", formatSwitch, "out"});
+      RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out"});
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, SuccessLine("in.wfm", "out"));
       EXPECT_EQ(run.err, "Morvane: Warning - " + c.warning + "\n");
@@ -215,7 +210,7 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
         EXPECT_EQ(CountOf(ReadFileBytes(dir / "out"), "#N/A"), 7919u);
       }
       // With the success line on the same stream, the warning comes first.
-      RunResult piped = RunIn(dir, {"in.wfm", formatSwitch, "/dev/stdout"});
+      RunResult piped = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "/dev/stdout"});
       EXPECT_EQ(piped.err, "Morvane: Warning - " + c.warning + "\n" + SuccessLine("in.wfm", "/dev/stdout"));
     }
   }
@@ -229,7 +224,7 @@ TEST(TruncatedInput, AWholeFileGivesNoWarning) {
   wfmtest::WriteWfm(dir / "db.wfm", database);
   wfmtest::WriteWfm(dir / "wave.wfm", TwelvePoints());
   for (const std::string input : {"db.wfm", "wave.wfm"}) {
-    RunResult run = RunIn(dir, {input, "/CSV", "out"});
+    RunResult run = RunMorvaneIn(dir, {input, "/CSV", "out"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "") << input;
   }
@@ -250,7 +245,7 @@ TEST(DerivedNames, StayInAFolderWithDots) {
   for (const Case& c : {Case{folder + "/CH1", "/CSV", folder + "/CH1csv"},
                         Case{folder + "/CH2.wfm", "/MLAB", folder + "/CH2.dat"}}) {
     SCOPED_TRACE(c.input);
-    RunResult run = RunIn(dir, {c.input, c.formatSwitch});
+    RunResult run = RunMorvaneIn(dir, {c.input, c.formatSwitch});
     EXPECT_EQ(run.out, NameLines(c.derived) + SuccessLine(c.input, c.derived));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitStatus, 0);
