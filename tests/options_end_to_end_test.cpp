@@ -141,7 +141,7 @@ TEST(ExportSettings, AnOutputThatCannotBeCreatedComesBeforeTheClippingWarningAnd
   WriteFileBytes(dir / "bad.wfm", "not a waveform");
   for (const char* input : {"five.wfm", "bad.wfm"}) {
     SCOPED_TRACE(input);
-    RunResult run = RunIn(dir, {"--frames", "4:9", input, "/CSV", "nodir/out.csv"});
+    RunResult run = RunMorvaneIn(dir, {"--frames", "4:9", input, "/CSV", "nodir/out.csv"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open nodir/out.csv for writing...\n");
   }
