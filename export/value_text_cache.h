@@ -11,7 +11,8 @@
 
 #include "platform/number_format.h"
 
-class ValueTextCache {
+// Each formatting thread counts in its own cache, so a cache takes cache lines of its own.
+class alignas(64) ValueTextCache {
  public:
   // Writes the "%<width>.<precision>g" text of a value that is a number at `out` and answers its
   // end; `out` has room for width + numfmt::kGeneralSlack bytes. One cache serves one width and
