@@ -22,33 +22,39 @@ bool Beyond(std::int32_t first, std::int32_t last, std::int64_t count) {
   return first > count || last > count;
 }
 
-void Warn(const RunRequest& run, std::int64_t count, const char* unit, const char* option, std::int32_t first,
+// Answers whether the exported range starts past the end of the record.
+bool Warn(const RunRequest& run, std::int64_t count, const char* unit, const char* option, std::int32_t first,
           std::int32_t last, std::int64_t firstIndex, std::int64_t lastIndex) {
+  const bool pastTheEnd = firstIndex >= count && lastIndex >= firstIndex;
   console::PrintLine(console::Stream::error,
                      {"Morvane: Warning - ", run.inputName, " has ", std::to_string(count), " ", unit, count == 1 ? "; " : "s; ", option,
-                      " ", RangeText(first, last), " exports ", ExportedText(unit, firstIndex, lastIndex)});
+                      " ", RangeText(first, last), " exports ", ExportedText(unit, firstIndex, lastIndex),
+                      pastTheEnd ? ", past the end of the record" : ""});
+  return pastTheEnd;
 }
 
 }  // namespace
 
-void WarnAboutClipping(QuenWfmBase& waveform, const RunRequest& run) {
+bool WarnAboutClipping(QuenWfmBase& waveform, const RunRequest& run) {
   const ExportSettings& s = run.settings;
   const std::int64_t points = waveform.GetRecordLength();
   if (waveform.IsWaveformDatabase()) {
-    if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return;
+    if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return false;
     const ExportFormat* format = FindFormatByCode(run.format);
     const bool spreadsheet = format != nullptr && format->family == WriterFamily::spreadsheet;
     const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, spreadsheet);
-    Warn(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
-    return;
+    return Warn(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
   }
   const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
   // A frame count of 0 still holds the one frame that is exported.
   const std::int64_t frames = std::max<std::int64_t>(1, waveform.GetFrameCount());
+  bool pastTheEnd = false;
   if (run.clipping.frames && Beyond(s.firstFrame, s.lastFrame, frames)) {
-    Warn(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, range.firstFrameIndex, range.lastFrameIndex);
+    pastTheEnd |= Warn(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, range.firstFrameIndex,
+                       range.lastFrameIndex);
   }
   if (run.clipping.points && Beyond(s.firstPoint, s.lastPoint, points)) {
-    Warn(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
+    pastTheEnd |= Warn(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
   }
+  return pastTheEnd;
 }

@@ -6,4 +6,6 @@
 #include "wfm/quen_wfm_base.h"
 
 // Prints one warning line on the error stream for each named range that the writers will clip.
-void WarnAboutClipping(QuenWfmBase& waveform, const RunRequest& run);
+// Answers whether the writers will read past the end of the record (a first point or frame beyond
+// it): the values missing there say nothing about the file.
+bool WarnAboutClipping(QuenWfmBase& waveform, const RunRequest& run);

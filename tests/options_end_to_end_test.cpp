@@ -126,6 +126,13 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
             "Morvane: Success.  five.wfm converted to five.dat\n");
   EXPECT_EQ(ReadFileBytes(dir / "five.dat"), CrLfLines({"          42", "          52"}));
 
+  // The writers take a first number past the record as it is; what they read there is no truncation.
+  RunResult past = RunMorvaneIn(dir, {"-t", "mlab", "-o", "-", "--frames", "7", "five.wfm"});
+  EXPECT_EQ(past.exitStatus, 0);
+  EXPECT_EQ(past.err,
+            "Morvane: Warning - five.wfm has 5 frames; --frames 7:7 exports frame 7 alone, past the end of the record\n"
+            "Morvane: Success.  five.wfm converted to /dev/stdout\n");
+
   RunResult database = RunMorvaneIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
   EXPECT_EQ(database.exitStatus, 0);
   EXPECT_EQ(database.err,
