@@ -205,6 +205,7 @@ per_point() {
 rows_md=()
 refs_md=()
 floor_md=()
+progress_md=()
 mismatches=0
 
 # run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
@@ -276,6 +277,29 @@ run_case() {
   }')")
 }
 
+# run_progress NAME FORMAT INPUT: the same conversion with progress off (the error stream is a file,
+# so the meter stays away) and with --progress drawing into that file, in turn, on all CPUs and on
+# CPUs 0 and 1. The database layouts report after every line, the most often of any writer.
+run_progress() {
+  local name=$1 format=$2 input=$3 out=$data/morvane.out cpu_set i
+  for cpu_set in "${cpu_sets[@]}"; do
+    [ "$cpu_set" = 0 ] && continue
+    local offs=() ons=()
+    log "$name on CPUs $cpu_set: progress off and on ${runs}x each, in turn"
+    for ((i = 0; i < runs; i++)); do
+      rm -f "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" "$input" "$format" "$out"
+      offs+=("$wall")
+      rm -f "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" --progress "$input" "$format" "$out"
+      ons+=("$wall")
+    done
+    rm -f "$out"
+    progress_md+=("$(awk -v name="$name" -v set="$cpu_set" -v off="$(median "${offs[@]}")" \
+      -v on="$(median "${ons[@]}")" 'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f |", name, set, off, on, on / off }')")
+  done
+}
+
 make_input() {  # make_input FILE OPTIONS...
   local file=$1
   shift
@@ -301,6 +325,7 @@ count_args=("$data/int16_small.wfm" "$small" "$data/int16_one.wfm" 1)
 [ "$counter" = perf ] && count_args=("$data/int16.wfm" "$points" "$data/int16_one.wfm" 1)
 run_case "int16 → /CSV" /CSV "$points" "$data/int16.wfm" "${count_args[@]}"
 run_case "int16 → /MLAB" /MLAB "$points" "$data/int16.wfm" "${count_args[@]}"
+run_progress "int16 → /CSV" /CSV "$data/int16.wfm"
 rm -f "$data"/int16*.wfm
 
 # Random float32 values print all seven significant digits.
@@ -336,6 +361,7 @@ count_args=("$data/db_small.wfm" $((columns * rows_small)) "$data/db_one.wfm" "$
 [ "$counter" = perf ] && count_args=("$data/db.wfm" $((columns * rows)) "$data/db_one.wfm" "$columns")
 run_case "database → /CSV" /CSV $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
 run_case "database → /MLAB" /MLAB $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
+run_progress "database → /MLAB" /MLAB "$data/db.wfm"
 rm -f "$data"/db*.wfm
 
 # --- report --------------------------------------------------------------------------------------
@@ -369,5 +395,11 @@ echo
 echo "| case | I/O floor s | floor MB/s | baseline s | baseline Mpoints/s | baseline instructions/point | time ÷ floor | time ÷ baseline | instructions ÷ baseline | output identical |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
 printf '%s\n' "${refs_md[@]}"
+echo
+echo "Progress off (the error stream is a file) and forced on with --progress, in alternating runs."
+echo
+echo "| case | CPUs | off s | on s | on ÷ off |"
+echo "|---|---|---:|---:|---:|"
+printf '%s\n' "${progress_md[@]}"
 
 [ "$mismatches" = 0 ] || die "$mismatches case(s) where the baseline's output differs from morvane's"
