@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_names.h"
 #include "tests/support/process_helpers.h"
 
 using testproc::RunMorvane;
@@ -37,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{{}, 1}, UsageCase{{"/?"}, 0}, UsageCase{{"x.wfm"}, 1}, UsageCase{{"/?x"}, 1},
                       UsageCase{{" /?"}, 1}, UsageCase{{"x.wfm", "/csv"}, 1}, UsageCase{{"x.wfm", "/CSVX"}, 1},
                       UsageCase{{"x.wfm", "/CS"}, 1}, UsageCase{{"x.wfm", "out.csv", "/CSV"}, 1},
-                      UsageCase{{"x.wfm", "/CSV", "out.csv", "extra"}, 1}));
+                      UsageCase{{"x.wfm", "/CSV", "out.csv", "extra"}, 1}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) {
+      return testnames::CaseName(info.index, info.param.arguments);
+    });
 
 struct DerivedNameCase {
   std::string input;
@@ -70,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DerivedNameCase{"run 2024.05.01/CH1", "/CSV", "run 2024.05.01/CH1csv"},
                       DerivedNameCase{"run.2/wave.wfm", "/TXT", "run.2/wave.txt"},
                       DerivedNameCase{"run.2/.wfm", "/MCAD", "run.2/.dat"},
-                      DerivedNameCase{"a.b.wfm", "/MLAB", "a.b.dat"}));
+                      DerivedNameCase{"a.b.wfm", "/MLAB", "a.b.dat"}),
+    [](const ::testing::TestParamInfo<DerivedNameCase>& info) {
+      return testnames::CaseName(info.index, {info.param.input, info.param.formatSwitch});
+    });
 
 TEST(SameName, IsRefusedBeforeAnythingIsOpened) {
   TempDir dir;

@@ -8,6 +8,7 @@
 
 #include "library/input_check.h"
 #include "platform/stdio_file.h"
+#include "tests/support/case_names.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 #include "wfm/header_reader.h"
@@ -156,7 +157,11 @@ TEST_P(HeaderVersions, PlaceEveryBlockByTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(AllVersions, HeaderVersions,
                          ::testing::Values(VersionCase{3, ":WFM#003", 838, 3}, VersionCase{2, ":WFM#002", 822, 2},
-                                           VersionCase{1, ":WFM#001", 820, 1}, VersionCase{1, "WFM#002 ", 820, 1}));
+                                           VersionCase{1, ":WFM#001", 820, 1}, VersionCase{1, "WFM#002 ", 820, 1}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                           return testnames::CaseName(info.index, {"version", std::to_string(info.param.version),
+                                                                   info.param.versionText});
+                         });
 
 TEST(HeaderReader, FourBytePointDensityIsUnsigned) {
   TempDir dir;
