@@ -24,14 +24,14 @@ bool RunWriter(const ConversionRequest& request, const ExportFormat& format, boo
     case WriterFamily::spreadsheet:
       if (isDatabase) {
         return WriteSpreadsheetDatabase(output, source, s.firstPoint, s.lastPoint, separator, s.orientation,
-                                        s.includeHeader, spelling);
+                                        s.includeHeader, tuning, spelling);
       }
       return WriteSpreadsheetWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
                                       s.firstFrame, s.lastFrame, tuning, spelling);
     case WriterFamily::mathPackage:
       if (isDatabase) {
         return WriteMathDatabase(output, source, s.firstPoint, s.lastPoint, s.orientation, separator,
-                                 s.includeHeader, request.headerFile, spelling);
+                                 s.includeHeader, request.headerFile, tuning, spelling);
       }
       return WriteMathWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
                                request.headerFile, s.firstFrame, s.lastFrame, tuning, spelling);

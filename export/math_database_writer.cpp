@@ -2,7 +2,7 @@
 // separate header file, into the first column of the output itself, or nowhere.
 #include <algorithm>
 
-#include "export/database_cells.h"
+#include "export/database_blocks.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -53,13 +53,12 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
 
 bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
                        std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
-                       CFile* headerFile, const NumberSpelling& spelling) {
+                       CFile* headerFile, const ExportTuning& tuning, const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, false);
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  DatabaseCells cells(source, traversal);
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix =
       headerFile == &outputFile || headerFile == nullptr ? separator : GetLineTerminator(*headerFile);
@@ -67,33 +66,27 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t f
     return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
                                     includeHeader, spelling);
   };
+  const bool headerValues = includeHeader != 0 && headerFile != nullptr;
+  const bool headerCellsInOutput = headerValues && headerFile == &outputFile;
+  // Past the header values, a line of the output itself starts with an empty first cell.
+  auto emptyFirstCell = [&](TextLine& text, std::int64_t lineIndex) {
+    if (headerCellsInOutput && lineIndex >= kHeaderValues) text.Text(separator);
+  };
   // Lines without counts past the header values write nothing at all: billions of them must not
   // take their time in turn.
-  const bool headerCellsInOutput = includeHeader != 0 && headerFile == &outputFile;
-  const std::int64_t firstSilentLine =
-      traversal.CellsPerLine() > 0 || headerCellsInOutput ? lines
-      : includeHeader != 0 && headerFile != nullptr       ? std::min(lines, kHeaderValues)
-                                                          : 0;
-  TextLine buffer;
-  std::int64_t lineIndex = 0;
-  for (; lineIndex < lines; ++lineIndex) {
-    if (lineIndex == firstSilentLine) {
-      lineIndex = lines;
-      break;
-    }
-    if (!writeHeaderValue(lineIndex)) return false;
-    try {
-      buffer.Clear();
-      cells.WriteLine(lineIndex, separator, buffer, outputFile);
-    } catch (const CFileException& error) {
-      ReportFileException(error);
+  const std::int64_t linesWritten = traversal.CellsPerLine() > 0 || headerCellsInOutput ? lines
+                                    : headerValues                                     ? std::min(lines, kHeaderValues)
+                                                                                       : 0;
+  try {
+    if (!WriteDatabaseLines(outputFile, source, traversal, linesWritten, separator, tuning,
+                            headerValues ? kHeaderValues : 0, emptyFirstCell, writeHeaderValue)) {
       return false;
     }
-    if (NotifyProgress(traversal.FractionDoneAfter(lineIndex), traversal.CellsDoneAfter(lineIndex)) != 0) {
-      return false;
-    }
+  } catch (const CFileException& error) {
+    ReportFileException(error);
+    return false;
   }
-  for (; lineIndex < kHeaderValues; ++lineIndex) {
+  for (std::int64_t lineIndex = lines; lineIndex < kHeaderValues; ++lineIndex) {
     if (!writeHeaderValue(lineIndex)) return false;
   }
   return true;

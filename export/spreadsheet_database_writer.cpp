@@ -1,6 +1,6 @@
 // "/CSV" and "/TXT" for waveform databases: one line of hit counts per database row or column, each
 // line led by two header cells; all nine header cells always appear.
-#include "export/database_cells.h"
+#include "export/database_blocks.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -83,33 +83,26 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
 
 bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
                               std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
-                              std::int32_t includeHeader, const NumberSpelling& spelling) {
+                              std::int32_t includeHeader, const ExportTuning& tuning, const NumberSpelling& spelling) {
   QuenWfmBase& waveform = source.Waveform();
   const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, true);
   const std::int32_t rowCount = waveform.GetVerticalSize();
   const DatabaseTraversal traversal(orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
-  DatabaseCells cells(source, traversal);
-  TextLine buffer;
-  std::int64_t lineIndex = 0;
-  auto startLine = [&] {
-    buffer.Clear();
-    FormatDatabaseHeaderCell(orientation, lineIndex, buffer, waveform, separator, columns.firstIndex,
-                             columns.lastIndex, rowCount, includeHeader, spelling);
+  auto headerCells = [&](TextLine& text, std::int64_t lineIndex) {
+    FormatDatabaseHeaderCell(orientation, lineIndex, text, waveform, separator, columns.firstIndex, columns.lastIndex,
+                             rowCount, includeHeader, spelling);
   };
   // Without header cells, lines without counts write nothing: billions of them must not take their
   // time in turn.
   const bool silentLines = includeHeader == 0 && traversal.CellsPerLine() == 0;
   try {
-    for (std::int64_t line = 0; line < lines && !silentLines; ++line) {
-      startLine();
-      cells.WriteLine(line, separator, buffer, outputFile);
-      if (NotifyProgress(traversal.FractionDoneAfter(line), traversal.CellsDoneAfter(line)) != 0) return false;
-      ++lineIndex;
-    }
-    if (silentLines) lineIndex = lines;
-    for (; lineIndex < kHeaderLines; ++lineIndex) {
-      startLine();
+    WriteDatabaseLines(outputFile, source, traversal, silentLines ? 0 : lines, separator, tuning, 0, headerCells,
+                       [](std::int64_t) { return true; });
+    TextLine buffer;
+    for (std::int64_t lineIndex = lines; lineIndex < kHeaderLines; ++lineIndex) {
+      buffer.Clear();
+      headerCells(buffer, lineIndex);
       buffer.Text(GetLineTerminator(outputFile));
       buffer.WriteTo(outputFile);
     }

@@ -224,9 +224,6 @@ constexpr char* (*kScaledFormats[])(char*, double, int) = {
 
 }  // namespace
 
-char* FormatDecimal(char* out, std::int64_t value) {
-  return std::to_chars(out, out + kDecimalCapacity, value).ptr;
-}
 
 char* FormatGeneral(char* out, double value, int width, int precision) {
   precision = EffectiveGeneralPrecision(precision);

@@ -13,6 +13,7 @@
 // leaves only values near a rounding tie to std::to_chars.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,8 +27,62 @@ inline constexpr std::size_t kFixedIntegerDigits = 311;
 // Room that FormatDecimal needs: "-9223372036854775808".
 inline constexpr std::size_t kDecimalCapacity = 20;
 
-// "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes.
-char* FormatDecimal(char* out, std::int64_t value);
+// The texts "00" to "99", one after the other.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The texts of 0 to 999, each in three bytes and its length.
+struct SmallDecimal {
+  char text[3];
+  unsigned char length;
+};
+inline constexpr std::array<SmallDecimal, 1000> kSmallDecimals = [] {
+  std::array<SmallDecimal, 1000> texts{};
+  for (int i = 0; i < 1000; ++i) {
+    const int length = i < 10 ? 1 : i < 100 ? 2 : 3;
+    for (int at = length - 1, rest = i; at >= 0; --at, rest /= 10) texts[i].text[at] = static_cast<char>('0' + rest % 10);
+    texts[i].length = static_cast<unsigned char>(length);
+  }
+  return texts;
+}();
+
+// "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes. Inline and from
+// tables, the counts of a database below 1000 without a branch on their length: the database
+// writers make one per cell.
+inline char* FormatDecimal(char* out, std::int64_t value) {
+  if (static_cast<std::uint64_t>(value) < 1000) {
+    const SmallDecimal& small = kSmallDecimals[static_cast<std::size_t>(value)];
+    __builtin_memcpy(out, small.text, 3);
+    return out + small.length;
+  }
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  int digits = 1;
+  for (std::uint64_t bound = 10; magnitude >= bound; bound *= 10) {
+    if (++digits == 20) break;  // 10^20 does not fit: every larger magnitude has 20 digits
+  }
+  char* const end = out + digits;
+  char* at = end;
+  for (; magnitude >= 100; magnitude /= 100) {
+    at -= 2;
+    __builtin_memcpy(at, kDigitPairs.data() + 2 * (magnitude % 100), 2);
+  }
+  if (magnitude >= 10) {
+    __builtin_memcpy(at - 2, kDigitPairs.data() + 2 * magnitude, 2);
+  } else {
+    at[-1] = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
 
 // "%<width>.<precision>g" (width 0 means none; precision 0 counts as 1, as in printf).
 // `out` needs width + kGeneralSlack bytes; bytes past the returned end, inside that room, may be

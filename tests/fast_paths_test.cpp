@@ -293,7 +293,8 @@ TEST(FastPaths, AFailedReadOnThreadsGivesTheBytesOfAFileCutThere) {
 namespace {
 
 std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int32_t orientation, bool cellByCell,
-                            std::int32_t firstPoint, std::int32_t lastPoint, const TempDir& dir) {
+                            std::int32_t firstPoint, std::int32_t lastPoint, const TempDir& dir,
+                            const ExportTuning& tuning = {}) {
   CStdioFile in;
   if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
   QuenWfm file(&in);
@@ -304,8 +305,9 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
   if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
     throw std::runtime_error("open output");
   }
-  bool written = spreadsheet ? WriteSpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1)
-                             : WriteMathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out);
+  bool written = spreadsheet
+                     ? WriteSpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1, tuning)
+                     : WriteMathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out, tuning);
   out.Close();
   if (!written) throw std::runtime_error("write failed");
   return testproc::ReadFileBytes(outputPath);
@@ -313,8 +315,9 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
 
 }  // namespace
 
-// Reading a band of database lines in runs gives the counts that reading cell by cell gives, for
-// every traversal across either storage order, overlapping cells and a file cut short.
+// Reading blocks of database lines in runs on several threads, bands of lines or pieces of one,
+// gives the counts that reading cell by cell gives, for every traversal across either storage
+// order, overlapping cells and a file cut short.
 TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
   TempDir dir;
   std::mt19937_64 random(99);
@@ -335,10 +338,14 @@ TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
         for (bool spreadsheet : {true, false}) {
           for (std::int32_t orientation = 1; orientation <= 4; ++orientation) {
             for (auto [first, last] : {std::pair{0, 0}, std::pair{5, 30}}) {
-              EXPECT_EQ(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir),
-                        ConvertDatabase(input, spreadsheet, orientation, true, first, last, dir))
-                  << "storage " << storage << ", bytes per point " << int{bytesPerPoint} << ", cut " << cut
-                  << ", orientation " << orientation << ", columns " << first << ".." << last;
+              const std::string cellByCell = ConvertDatabase(input, spreadsheet, orientation, true, first, last, dir);
+              for (const ExportTuning& tuning : {ExportTuning{}, ExportTuning{.threads = 4, .blockCells = 7},
+                                                 ExportTuning{.threads = 3, .blockCells = 50}}) {
+                EXPECT_EQ(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir, tuning), cellByCell)
+                    << "storage " << storage << ", bytes per point " << int{bytesPerPoint} << ", cut " << cut
+                    << ", orientation " << orientation << ", columns " << first << ".." << last << ", threads "
+                    << tuning.threads << ", block " << tuning.blockCells;
+              }
             }
           }
         }

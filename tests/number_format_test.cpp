@@ -207,9 +207,15 @@ TEST(NumberFormatTest, ExactFixedAndDecimalText) {
   EXPECT_EQ(huge.substr(0, 8), "-1797693");
   EXPECT_EQ(huge.substr(huge.size() - 7), ".000000");
 
-  const std::int64_t decimals[] = {0, 1, -1, 42, -32768, 2147483647, -2147483648LL - 1,
-                                   std::numeric_limits<std::int64_t>::max(),
-                                   std::numeric_limits<std::int64_t>::min()};
+  // Both sides of every change in the number of digits, and random values of every length.
+  std::vector<std::int64_t> decimals = {-32768, 2147483647, -2147483648LL - 1,
+                                        std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t power = 1; power <= 1000000000000000000LL; power *= 10) {
+    for (std::int64_t value : {power - 1, power, -power, 1 - power}) decimals.push_back(value);
+  }
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 2000; ++i) decimals.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
   for (std::int64_t value : decimals) {
     EXPECT_EQ(Decimal(value), CLocalePrintf("%" PRId64, value));
   }

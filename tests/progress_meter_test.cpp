@@ -175,6 +175,7 @@ std::vector<std::pair<double, std::int64_t>> ProgressOf(FakeWaveform& source, st
   ExportTuning tuning;
   tuning.threads = 3;
   tuning.blockPoints = 4;
+  tuning.blockCells = 4;
   RecordingListener listener;
   EXPECT_EQ(ConvertWaveform(request, tuning), 0);
   output.Close();

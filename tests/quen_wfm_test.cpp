@@ -22,12 +22,17 @@ using wfmtest::WfmRecipe;
 
 namespace {
 
-// Records the position of every seek, so a test can tell where a read happened.
+// Records the position of every seek and of every read at a position, so a test can tell where a
+// read happened.
 class SeekSpyFile : public CStdioFile {
  public:
   std::int64_t Seek(std::int64_t offset, SeekPosition from) override {
     if (from == begin) seeks.push_back(offset);
     return CStdioFile::Seek(offset, from);
+  }
+  std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position) override {
+    seeks.push_back(position);
+    return CStdioFile::ReadAt(buffer, count, position);
   }
   std::vector<std::int64_t> seeks;
 };

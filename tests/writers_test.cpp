@@ -818,6 +818,15 @@ std::vector<FailureScenario> FailureScenarios() {
        [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
       {"spreadsheet database, column lines", ThreeByFourDatabase, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
+      // Pieces of lines and bands of them, made on several threads, still stop at the failure.
+      {"spreadsheet database, small blocks on threads", ThreeByFourDatabase, false,
+       [](CFile& out, MemoryFile*, WaveformSource& w) {
+         return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1, ExportTuning{.threads = 3, .blockCells = 3});
+       }},
+      {"math database with header file, small blocks on threads", ThreeByFourDatabase, true,
+       [](CFile& out, MemoryFile* header, WaveformSource& w) {
+         return WriteMathDatabase(out, w, 1, 4, 3, "\t", 1, header, ExportTuning{.threads = 4, .blockCells = 5});
+       }},
       {"math database with header file", ThreeByFourDatabase, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
          return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, header);

@@ -174,7 +174,11 @@ std::size_t QuenWfm::ReadAvailable(unsigned char* bytes, std::size_t count) {
   });
 }
 
-std::size_t QuenWfm::ReadAvailableAt(unsigned char* bytes, std::size_t count, std::int64_t position) {
+std::size_t QuenWfm::ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position) {
+  if (!ReadsPiecesInParallel()) {
+    file_->Seek(position, CFile::begin);
+    return ReadAvailable(bytes, count);
+  }
   if (position < 0) throw CFileException::FromErrno(EINVAL, file_->GetFilePath());  // as Seek raises
   return ReadUntilShort(bytes, count, [&](unsigned char* to, std::size_t wanted, std::size_t done) {
     return file_->ReadAt(to, wanted, position + static_cast<std::int64_t>(done));
@@ -219,14 +223,7 @@ std::size_t QuenWfm::ReadPiece(unsigned char* bytes, const RunPiece& piece) {
   const std::size_t width = BytesPerPoint();
   if (width == 0 || piece.count <= 0) return 0;
   const std::int64_t position = RunPosition(piece.frame, piece.first, piece.skip);
-  const std::size_t wanted = static_cast<std::size_t>(piece.count) * width;
-  std::size_t delivered;
-  if (ReadsPiecesInParallel()) {
-    delivered = ReadAvailableAt(bytes, wanted, position) / width;
-  } else {
-    file_->Seek(position, CFile::begin);
-    delivered = ReadAvailable(bytes, wanted) / width;
-  }
+  const std::size_t delivered = ReadAvailableFrom(bytes, static_cast<std::size_t>(piece.count) * width, position) / width;
   CountDelivered(piece.count, static_cast<std::int64_t>(delivered));
   return delivered;
 }
@@ -323,9 +320,8 @@ std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
 }
 
 std::int64_t QuenWfm::ReadCell(std::int64_t cell) {
-  file_->Seek(CellPosition(cell), CFile::begin);
   unsigned char bytes[sizeof(std::int64_t)];
-  const bool held = ReadAvailable(bytes, sizeof bytes) == sizeof bytes;
+  const bool held = ReadAvailableFrom(bytes, sizeof bytes, CellPosition(cell)) == sizeof bytes;
   CountDelivered(1, held ? 1 : 0);
   return held ? byte_order::Load<std::int64_t>(bytes, swapBytes_) : 0;
 }
@@ -342,8 +338,7 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     const std::int64_t cells = std::min(kPieceCells, count - done);
     const auto span = static_cast<std::size_t>((cells - 1) * step + 8);
     bytes.resize(span);
-    file_->Seek(CellPosition(first + done), CFile::begin);
-    const std::size_t delivered = ReadAvailable(bytes.data(), span);
+    const std::size_t delivered = ReadAvailableFrom(bytes.data(), span, CellPosition(first + done));
     std::int64_t held = 0;
     for (std::int64_t i = 0; i < cells; ++i) {
       const auto at = static_cast<std::size_t>(i * step);

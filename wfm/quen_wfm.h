@@ -53,7 +53,7 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // The first point lies by bytesPerPoint, each following one at the encoding's width, as a single
   // read places them; nothing is read for data the sample readers do not convert.
   std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) override;
-  // When the file reads at positions: then no piece moves the file position.
+  // When the file reads at positions: then no piece or cell run moves the file position.
   bool ReadsPiecesInParallel() const override { return file_ != nullptr && file_->ReadsAtPositions(); }
   void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                     double* values) const override;
@@ -65,8 +65,8 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   double ScaledValueOf(std::int32_t raw) const override;
   // By the storage order; none for an order that has no cells.
   std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row) override;
-  // One seek and read for each piece of the run when cells lie bytesPerPoint apart; cell by cell,
-  // as GetCellCount reads them, when bytesPerPoint is not positive.
+  // One read for each piece of the run when cells lie bytesPerPoint apart; cell by cell, as
+  // GetCellCount reads them, when bytesPerPoint is not positive.
   void ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) override;
 
   // What the curve reads asked of the file, in samples or cells, and how many of those the file
@@ -94,8 +94,9 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // Reads up to `count` bytes from the current position; answers how many the file delivered
   // before its end or a failed read.
   std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
-  // The same from `position`, by reads that leave the file position alone.
-  std::size_t ReadAvailableAt(unsigned char* bytes, std::size_t count, std::int64_t position);
+  // The same from `position`; by reads that leave the file position alone when the file reads at
+  // positions, so that several threads may read at once.
+  std::size_t ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position);
   void CountDelivered(std::int64_t asked, std::int64_t delivered);
   // The count of one cell, 0 when the file does not wholly hold it.
   std::int64_t ReadCell(std::int64_t cell);

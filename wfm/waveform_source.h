@@ -1,6 +1,6 @@
 // What the writers read a waveform through. Samples come as runs: the stored bytes of a piece of
-// one read of a frame, read on the writing thread and decoded on any thread, so that a run read in
-// blocks of any size gives exactly what one read of it gives. Cells come as runs in the file's
+// one read of a frame, read and decoded on the pipeline's threads, so that a run read in blocks of
+// any size gives exactly what one read of it gives. Cells come as runs in the file's
 // numbering. The header quantities and texts stay with the model's own face, `Waveform()`.
 #pragma once
 
@@ -29,8 +29,8 @@ class WaveformSource {
   // The room one point takes in the bytes of a piece.
   virtual std::size_t BytesPerPoint() const = 0;
   // Reads a piece into `bytes` (count * BytesPerPoint() of room); answers how many of its points
-  // were delivered. Pieces of a run are read in order, one at a time, unless the source reads in
-  // parallel: then any pieces may be read on any threads at once.
+  // were delivered. Pieces of a run, and cell runs, are read in order, one at a time, unless the
+  // source reads in parallel: then any of them may be read on any threads at once.
   virtual std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) = 0;
   virtual bool ReadsPiecesInParallel() const { return false; }
 
