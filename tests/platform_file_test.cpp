@@ -26,12 +26,18 @@ std::string Read(CFile& file, std::size_t count) {
   return bytes;
 }
 
+// `count` letters, a to z over and over.
+std::string Letters(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) content += static_cast<char>('a' + i % 26);
+  return content;
+}
+
 }  // namespace
 
 TEST(StdioFileRead, DeliversFewerBytesAtTheEndAndSeeksAnywhere) {
   TempDir dir;
-  std::string content;
-  for (int i = 0; i < 200000; ++i) content += static_cast<char>('a' + i % 26);
+  const std::string content = Letters(200000);
   WriteFileBytes(dir / "in.bin", content);
 
   CStdioFile file;
@@ -56,10 +62,8 @@ TEST(StdioFileRead, DeliversFewerBytesAtTheEndAndSeeksAnywhere) {
 
 TEST(StdioFileRead, ReadsAtPositionsLeaveTheFilePositionAndTheBufferAlone) {
   TempDir dir;
-  std::string content;
-  for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 26);
+  const std::string content = Letters(100000);
   WriteFileBytes(dir / "in.bin", content);
-
   CStdioFile file;
   ASSERT_TRUE(file.Open((dir / "in.bin").c_str(), CFile::modeRead | CFile::typeBinary));
   ASSERT_TRUE(file.ReadsAtPositions());
