@@ -211,8 +211,9 @@ TEST(NumberFormatTest, ExactFixedAndDecimalText) {
   std::vector<std::int64_t> decimals = {-32768, 2147483647, -2147483648LL - 1,
                                         std::numeric_limits<std::int64_t>::max(),
                                         std::numeric_limits<std::int64_t>::min()};
-  for (std::int64_t power = 1; power <= 1000000000000000000LL; power *= 10) {
+  for (std::int64_t power = 1;; power *= 10) {
     for (std::int64_t value : {power - 1, power, -power, 1 - power}) decimals.push_back(value);
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
   }
   std::mt19937_64 random(13);
   for (int i = 0; i < 2000; ++i) decimals.push_back(static_cast<std::int64_t>(random() >> (random() % 64)));
