@@ -43,6 +43,14 @@ bool AllowedCount(int fd, off_t position, size_t& count) {
   return true;
 }
 
+ssize_t PositionedRead(PositionedReadFunction real, int fd, void* buffer, size_t count, off_t position) {
+  if (!AllowedCount(fd, position, count)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, buffer, count, position);
+}
+
 // The error number that `variable` asks for, or 0.
 int ForcedError(const char* variable) {
   const char* text = std::getenv(variable);
@@ -62,20 +70,12 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t position) {
   static const auto real = Real<PositionedReadFunction>("pread");
-  if (!AllowedCount(fd, position, count)) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd, buffer, count, position);
+  return PositionedRead(real, fd, buffer, count, position);
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t position) {
   static const auto real = Real<PositionedReadFunction>("pread64");
-  if (!AllowedCount(fd, position, count)) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd, buffer, count, position);
+  return PositionedRead(real, fd, buffer, count, position);
 }
 
 extern "C" int rename(const char* from, const char* to) {
