@@ -38,6 +38,7 @@ class WaveformFile {
   // reason) when the file holds nothing that can be converted.
   explicit WaveformFile(const std::string& path);
   ~WaveformFile();
+  // A file that was moved from may only be destroyed or assigned to.
   WaveformFile(WaveformFile&&) noexcept;
   WaveformFile& operator=(WaveformFile&&) noexcept;
 
