@@ -7,8 +7,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/process_helpers.h"
 
-using testproc::RunMorvane;
-using testproc::RunOptions;
+using testproc::RunMorvaneIn;
 using testproc::TempDir;
 
 namespace {
@@ -24,9 +23,7 @@ class UsageText : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageText, GoesToTheErrorStreamAndNothingIsOpened) {
   TempDir dir;
-  RunOptions options;
-  options.workingDirectory = dir.Path();
-  testproc::RunResult run = RunMorvane(GetParam().arguments, options);
+  testproc::RunResult run = RunMorvaneIn(dir, GetParam().arguments);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, kUsage);
   EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
@@ -53,10 +50,8 @@ class DerivedName : public ::testing::TestWithParam<DerivedNameCase> {};
 
 TEST_P(DerivedName, IsAnnouncedAndUsed) {
   TempDir dir;
-  RunOptions options;
-  options.workingDirectory = dir.Path();
   const DerivedNameCase& c = GetParam();
-  testproc::RunResult run = RunMorvane({c.input, c.formatSwitch}, options);
+  testproc::RunResult run = RunMorvaneIn(dir, {c.input, c.formatSwitch});
   // The input does not exist, so the run ends at opening it, after the two name lines.
   EXPECT_EQ(run.out, "Morvane: No output file name specified\nMorvane: Using " + c.derived + " for output filename...\n");
   EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open " + c.input + " for reading...\n");
@@ -81,16 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SameName, IsRefusedBeforeAnythingIsOpened) {
   TempDir dir;
-  RunOptions options;
-  options.workingDirectory = dir.Path();
   const std::string line = "Morvane: Fatal Error - Specified .wfm file name cannot be same as outputted file\n";
 
-  testproc::RunResult derived = RunMorvane({"x.csv", "/CSV"}, options);
+  testproc::RunResult derived = RunMorvaneIn(dir, {"x.csv", "/CSV"});
   EXPECT_EQ(derived.out, "Morvane: No output file name specified\nMorvane: Using x.csv for output filename...\n");
   EXPECT_EQ(derived.err, line);
   EXPECT_EQ(derived.exitStatus, 1);
 
-  testproc::RunResult given = RunMorvane({"x.wfm", "/TXT", "x.wfm"}, options);
+  testproc::RunResult given = RunMorvaneIn(dir, {"x.wfm", "/TXT", "x.wfm"});
   EXPECT_EQ(given.out, "");
   EXPECT_EQ(given.err, line);
   EXPECT_EQ(given.exitStatus, 1);
@@ -99,10 +92,8 @@ TEST(SameName, IsRefusedBeforeAnythingIsOpened) {
 
 TEST(LongNames, AreHeldWhole) {
   TempDir dir;
-  RunOptions options;
-  options.workingDirectory = dir.Path();
   const std::string input = std::string(400, 'n') + ".wfm";
-  testproc::RunResult run = RunMorvane({input, "/CSV"}, options);
+  testproc::RunResult run = RunMorvaneIn(dir, {input, "/CSV"});
   EXPECT_EQ(run.out, "Morvane: No output file name specified\nMorvane: Using " + std::string(400, 'n') +
                          ".csv for output filename...\n");
   EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open " + input + " for reading...\n");

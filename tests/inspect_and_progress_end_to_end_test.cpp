@@ -9,7 +9,7 @@
 #include "wfm_builder/wfm_builder.h"
 
 using testproc::ReadFileBytes;
-using testproc::RunMorvane;
+using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
@@ -43,9 +43,7 @@ TEST(InspectEndToEnd, JsonLinesOnTheStandardOutputAndErrorsApart) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "frames.wfm", FiveFrames());
   wfmtest::WriteWfm(dir / "db.wfm", Database());
-  RunOptions options;
-  options.workingDirectory = dir.Path();
-  const RunResult run = RunMorvane({"--json", "frames.wfm", "missing.wfm", "db.wfm"}, options);
+  const RunResult run = RunMorvaneIn(dir, {"--json", "frames.wfm", "missing.wfm", "db.wfm"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "Morvane: Fatal Error - Cannot open missing.wfm for reading: No such file or directory\n");
   WriteFileBytes(dir / "info.jsonl", run.out);
@@ -57,7 +55,7 @@ TEST(InspectEndToEnd, JsonLinesOnTheStandardOutputAndErrorsApart) {
       (dir / "info.jsonl");
   EXPECT_EQ(std::system(check.c_str()), 0) << run.out;
 
-  const RunResult text = RunMorvane({"--info", "frames.wfm"}, options);
+  const RunResult text = RunMorvaneIn(dir, {"--info", "frames.wfm"});
   EXPECT_EQ(text.exitStatus, 0);
   EXPECT_EQ(text.err, "");
   EXPECT_NE(text.out.find("\n  frames                5\n"), std::string::npos) << text.out;
@@ -75,10 +73,9 @@ TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData)
   TempDir dir;
   wfmtest::WriteWfm(dir / "long.wfm", ManyPoints());
   RunOptions onTerminal;
-  onTerminal.workingDirectory = dir.Path();
   onTerminal.errorOnTerminal = true;
 
-  const RunResult shown = RunMorvane({"--progress", "-t", "csv", "-o", "with.csv", "long.wfm"}, onTerminal);
+  const RunResult shown = RunMorvaneIn(dir, {"--progress", "-t", "csv", "-o", "with.csv", "long.wfm"}, onTerminal);
   ASSERT_EQ(shown.exitStatus, 0) << shown.err;
   const std::size_t progress = shown.err.find("\rlong.wfm ");
   ASSERT_NE(progress, std::string::npos) << shown.err;
@@ -94,19 +91,17 @@ TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData)
   EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << shown.err;
   EXPECT_EQ(shown.err[success - 1], '\r');
 
-  RunOptions onPipe;
-  onPipe.workingDirectory = dir.Path();
-  const RunResult plain = RunMorvane({"-t", "csv", "-o", "plain.csv", "long.wfm"}, onPipe);
+  const RunResult plain = RunMorvaneIn(dir, {"-t", "csv", "-o", "plain.csv", "long.wfm"});
   ASSERT_EQ(plain.exitStatus, 0);
   EXPECT_EQ(plain.err.find('\r'), std::string::npos) << "no progress when the error stream is no terminal";
   EXPECT_EQ(ReadFileBytes(dir / "with.csv"), ReadFileBytes(dir / "plain.csv"));
 
-  const RunResult quiet = RunMorvane({"--progress", "-q", "-t", "csv", "-o", "quiet.csv", "long.wfm"}, onTerminal);
+  const RunResult quiet = RunMorvaneIn(dir, {"--progress", "-q", "-t", "csv", "-o", "quiet.csv", "long.wfm"}, onTerminal);
   EXPECT_EQ(quiet.exitStatus, 0);
   EXPECT_EQ(quiet.err, "");
 
   // The specified form: a short conversion on a terminal prints exactly its usual lines.
-  const RunResult specified = RunMorvane({"long.wfm", "/CSV", "specified.csv"}, onTerminal);
+  const RunResult specified = RunMorvaneIn(dir, {"long.wfm", "/CSV", "specified.csv"}, onTerminal);
   EXPECT_EQ(specified.exitStatus, 0);
   EXPECT_EQ(specified.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "specified.csv"), ReadFileBytes(dir / "plain.csv"));

@@ -283,12 +283,11 @@ TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
     });
   }
   RunOptions options;
-  options.workingDirectory = dir.Path();
   options.sendSignalAfterMs = 300;
   options.signal = SIGINT;
   std::vector<std::string> arguments = {"-t", "csv", "-j", "4", "-d", "out"};
   arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-  RunResult run = RunMorvane(arguments, options);
+  RunResult run = RunMorvaneIn(dir, arguments, options);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   ASSERT_TRUE(std::filesystem::is_directory(dir / "out"));
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) ADD_FAILURE() << "left: " << entry.path();
