@@ -96,7 +96,8 @@ TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData)
   EXPECT_EQ(plain.err.find('\r'), std::string::npos) << "no progress when the error stream is no terminal";
   EXPECT_EQ(ReadFileBytes(dir / "with.csv"), ReadFileBytes(dir / "plain.csv"));
 
-  const RunResult quiet = RunMorvaneIn(dir, {"--progress", "-q", "-t", "csv", "-o", "quiet.csv", "long.wfm"}, onTerminal);
+  const RunResult quiet =
+      RunMorvaneIn(dir, {"--progress", "-q", "-t", "csv", "-o", "quiet.csv", "long.wfm"}, onTerminal);
   EXPECT_EQ(quiet.exitStatus, 0);
   EXPECT_EQ(quiet.err, "");
 

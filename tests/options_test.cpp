@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-t", "mcad", "--header-file", "h", "a", "b"}, "error: --header-file serves a single input"},
         ParseCase{{"-t", "csv", "-", "-"}, "error: the standard input (-) can be read only once"},
         ParseCase{{"--info", "-t", "csv", "a"}, "error: --info and --json describe files; they take no -t"}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return testnames::CaseName(info.index, info.param.arguments); });
+    [](const ::testing::TestParamInfo<ParseCase>& info) {
+      return testnames::CaseName(info.index, info.param.arguments);
+    });
 
 TEST(OptionRule, AnOptionBeginsWithTwoDashesOrADashAndALetter) {
   for (const char* option : {"--", "--x", "-x", "-Z", "--5"}) EXPECT_TRUE(LooksLikeOption(option)) << option;

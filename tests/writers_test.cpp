@@ -123,9 +123,9 @@ TEST(SpreadsheetWaveformWriter, HeaderOffWritesTheValueColumnAlone) {
             "           3\n         3.1\n         3.2\n");
 
   // Fewer than seven values: empty lines make up the seven.
-  FakeWaveform example = FivePointWaveform();
+  FakeWaveform five = FivePointWaveform();
   MemoryFile few;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(few, example, 1, 5, ",", 0, 1, 1));
+  EXPECT_TRUE(WriteSpreadsheetWaveform(few, five, 1, 5, ",", 0, 1, 1));
   EXPECT_EQ(few.Text(), testtext::kFivePointValues + "\n\n");
 }
 

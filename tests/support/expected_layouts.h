@@ -50,7 +50,8 @@ inline const std::string kFivePointCsv = Lines({
     R"(,,,)",
 });
 // Its value column, the math layouts' output.
-inline const std::string kFivePointValues = Lines({"      0.0125", "        -0.5", "        1.25", "#N/A", "    3.141593"});
+inline const std::string kFivePointValues =
+    Lines({"      0.0125", "        -0.5", "        1.25", "#N/A", "    3.141593"});
 // Its five header values in a separate header file.
 inline const std::string kFivePointHeaderValues = Lines({"5", "0.001", "2", "     0.00025", "      -0.002"});
 
