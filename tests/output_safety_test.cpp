@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -300,6 +301,49 @@ INSTANTIATE_TEST_SUITE_P(OutputSafety, OutputSafetyInterrupt,
                          ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                                             ::testing::Values(LongRun::waveform, LongRun::database)),
                          InterruptCaseName);
+
+// Where the file system has no unnamed files, the temporary file has a name from the start: it
+// still takes the replaced file's mode, or a plain create's for a new name, and an interrupted
+// run still removes it.
+TEST(OutputSafety, WithoutUnnamedFilesANamedTemporaryFileServesAndIsRemovedWhenInterrupted) {
+  TempDir dir;
+  WriteLongRun(dir / "long.wfm", LongRun::waveform);
+  wfmtest::WriteWfm(dir / "in.wfm", ThreePoints());
+  WriteFileBytes(dir / "out.csv", kPrevious);
+  ASSERT_EQ(::chmod((dir / "out.csv").c_str(), 0640), 0);
+  RunOptions options = In(dir);
+  options.environment = {{"LD_PRELOAD", FAULT_SHIM},
+                         {"FAULT_SHIM_NO_UNNAMED_FILES", "1"},
+                         {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+
+  const mode_t saved = ::umask(022);
+  const RunResult replaced = RunMorvane({"in.wfm", "/CSV", "out.csv"}, options);
+  const RunResult created = RunMorvane({"in.wfm", "/CSV", "new.csv"}, options);
+  ::umask(saved);
+  EXPECT_EQ(replaced.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kThreePointsCsv);
+  EXPECT_EQ(ModeOf(dir / "out.csv"), 0640u);
+  EXPECT_EQ(created.exitStatus, 0);
+  EXPECT_EQ(ModeOf(dir / "new.csv"), 0644u);
+
+  WriteFileBytes(dir / "long.csv", kPrevious);
+  Child child({"long.wfm", "/CSV", "long.csv"}, options);
+  bool sawText = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(sawText = TemporaryFileHasText(dir, child.Id())) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::vector<std::string> during = dir.Entries();
+  EXPECT_TRUE(std::any_of(during.begin(), during.end(),
+                          [](const std::string& name) { return name.rfind(".morvane-", 0) == 0; }))
+      << "no named temporary file";
+  ::kill(child.Id(), SIGTERM);
+  const RunResult run = child.Finish();
+  EXPECT_TRUE(sawText);
+  EXPECT_EQ(run.endingSignal, SIGTERM);
+  ExpectStillThePrevious(dir / "long.csv");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "long.csv", "long.wfm", "new.csv", "out.csv"}));
+}
 
 // The signal lands as the temporary file gets a name (as it is made where the file system has no
 // unnamed files, or at the commit before the rename): a signal between naming the file and arming

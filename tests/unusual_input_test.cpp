@@ -55,10 +55,23 @@ class UnusualInput : public ::testing::Test {
   std::string expected;
 };
 
+// The copy is made in $TMPDIR, unnamed, or named and removed at once where the file system has no
+// unnamed files: nothing of it stays.
 TEST_F(UnusualInput, PipeAsStandardInput) {
-  RunOptions options;
-  options.standardInput = bytes;
-  ExpectConverted(RunMorvaneIn(dir, {"/dev/stdin", "/CSV", "out.csv"}, options), "/dev/stdin");
+  TempDir copies;
+  for (bool unnamedFiles : {true, false}) {
+    SCOPED_TRACE(unnamedFiles ? "unnamed copy" : "named copy");
+    RunOptions options;
+    options.standardInput = bytes;
+    options.environment = {{"TMPDIR", copies.Path()}};
+    if (!unnamedFiles) {
+      options.environment.insert(options.environment.end(), {{"LD_PRELOAD", FAULT_SHIM},
+                                                             {"FAULT_SHIM_NO_UNNAMED_FILES", "1"},
+                                                             {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    }
+    ExpectConverted(RunMorvaneIn(dir, {"/dev/stdin", "/CSV", "out.csv"}, options), "/dev/stdin");
+    EXPECT_EQ(copies.Entries(), std::vector<std::string>{});
+  }
 }
 
 // The program waits for the FIFO's writer, as any reader of a FIFO does.

@@ -3,13 +3,17 @@
 //     FAULT_SHIM_READ_OFFSET delivers only the bytes before it, and a read that starts there fails
 //     with EIO, as a bad sector does;
 //   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2) and
-//     unlink(2) fail with that error number.
+//     unlink(2) fail with that error number;
+//   - FAULT_SHIM_NO_UNNAMED_FILES, when set, makes every open(2) of an unnamed file (O_TMPFILE)
+//     fail with EOPNOTSUPP, as on a file system that has none.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 
 namespace {
@@ -18,6 +22,7 @@ using ReadFunction = ssize_t (*)(int, void*, size_t);
 using PositionedReadFunction = ssize_t (*)(int, void*, size_t, off_t);
 using RenameFunction = int (*)(const char*, const char*);
 using UnlinkFunction = int (*)(const char*);
+using OpenFunction = int (*)(const char*, int, ...);
 
 template <typename Function>
 Function Real(const char* name) {
@@ -94,4 +99,36 @@ extern "C" int unlink(const char* path) {
     return -1;
   }
   return real(path);
+}
+
+namespace {
+
+int Open(OpenFunction real, const char* path, int flags, std::va_list arguments) {
+  // The mode is there only for the calls that create.
+  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
+  if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("FAULT_SHIM_NO_UNNAMED_FILES") != nullptr) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  static const auto real = Real<OpenFunction>("open");
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const int fd = Open(real, path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  static const auto real = Real<OpenFunction>("open64");
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const int fd = Open(real, path, flags, arguments);
+  va_end(arguments);
+  return fd;
 }
