@@ -250,8 +250,9 @@ bool TemporaryFileHasText(const TempDir& dir, pid_t run) {
     ssize_t length = ::readlink(entry.path().c_str(), target, sizeof target - 1);
     if (length <= 0) continue;
     const std::string name(target, static_cast<std::size_t>(length));
-    const bool temporary = name.rfind(dir.Path() + "/", 0) == 0 &&
-                           (name.find("(deleted)") != std::string::npos || name.find("/.morvane-") != std::string::npos);
+    const bool unnamed = name.find("(deleted)") != std::string::npos;
+    const bool named = name.find("/.morvane-") != std::string::npos;
+    const bool temporary = name.rfind(dir.Path() + "/", 0) == 0 && (unnamed || named);
     struct stat info {};
     if (temporary && ::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) return true;
   }
