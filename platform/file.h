@@ -46,6 +46,9 @@ class CFile {
   // Delivers up to `count` bytes from `position`, fewer at the end of the file or before a failed
   // read; the file position stays as it was. A negative position raises, as Seek does.
   virtual std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position);
+  // A hint that about `bytes` more will be written: a file that can set that room aside up front
+  // does, so that the writes need not find it one by one. Never fails and never changes the bytes.
+  virtual void SetAsideRoom(std::int64_t /*bytes*/) {}
   virtual void Flush() {}
   // Releases the descriptor even when it raises.
   virtual void Close();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -134,6 +135,8 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
     return false;
   };
   way_ = Way::none;
+  written_ = 0;
+  setAside_ = false;
   temporaryPath_.clear();
   emptied_ = false;
   outputName_ = targetName;
@@ -227,6 +230,17 @@ bool ReplacementFile::CreateTemporary(mode_t mode, bool textMode, int& reason) {
 void ReplacementFile::Write(const void* buffer, std::size_t count) {
   if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
   CStdioFile::Write(buffer, count);
+  written_ += static_cast<std::int64_t>(count);
+}
+
+void ReplacementFile::SetAsideRoom(std::int64_t bytes) {
+  if ((way_ != Way::unnamedTemporary && way_ != Way::namedTemporary) || bytes <= 0) return;
+  struct statvfs disk {};
+  if (::fstatvfs(fd_, &disk) != 0) return;
+  const auto free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+  if (static_cast<unsigned long long>(bytes) > free / 2) return;
+  // The file's size stays what was written; only blocks beyond its end are set aside.
+  setAside_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, bytes) == 0 || setAside_;
 }
 
 void ReplacementFile::EmptyInPlaceTarget() {
@@ -236,6 +250,11 @@ void ReplacementFile::EmptyInPlaceTarget() {
 
 void ReplacementFile::Commit() {
   if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
+  if (setAside_) {
+    Flush();
+    // Gives back the blocks set aside beyond the end; the size is right either way.
+    (void)::ftruncate(fd_, written_);
+  }
   if (way_ == Way::unnamedTemporary) {
     Flush();
     LinkUnnamedTemporary();

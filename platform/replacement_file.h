@@ -32,6 +32,10 @@ class ReplacementFile : public CStdioFile {
   bool Create(const char* targetName, CFileException* error, bool textMode = true);
 
   void Write(const void* buffer, std::size_t count) override;
+  // Only in the temporary file, and only when the room is at most half of what the disk has free,
+  // so that the reservation can never be what makes a conversion fail. Commit gives back what
+  // was not used.
+  void SetAsideRoom(std::int64_t bytes) override;
 
   // Closes the file and puts it in place. Raises on failure, leaving the temporary file to Discard.
   void Commit();
@@ -58,5 +62,7 @@ class ReplacementFile : public CStdioFile {
   std::string targetPath_;     // the output name with its links resolved
   std::string temporaryPath_;  // the named temporary file, or the unnamed one's name at Commit
   bool emptied_ = false;       // a file written in place has been emptied
+  std::int64_t written_ = 0;   // bytes given to Write
+  bool setAside_ = false;      // room beyond the end was reserved
   int armedSlot_ = -1;         // of interrupt_cleanup
 };

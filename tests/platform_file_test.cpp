@@ -165,6 +165,26 @@ TEST_F(ReplacementFileTest, ThePreviousFileStaysUntilCommitAndNoTemporaryRemains
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.csv"});
 }
 
+TEST_F(ReplacementFileTest, RoomSetAsideIsGivenBackAndNeverChangesTheBytes) {
+  const std::string text = Letters(300000);
+  for (std::int64_t room : {std::int64_t{64} << 20, std::int64_t{1} << 60}) {
+    SCOPED_TRACE(room);
+    {
+      ReplacementFile file;
+      ASSERT_TRUE(file.Create((dir / "out.csv").c_str(), nullptr, false));
+      WriteThrough(file, text.substr(0, 1000));
+      // 64 MiB is set aside; more than the disk has free is not, and is no failure either.
+      file.SetAsideRoom(room);
+      WriteThrough(file, text.substr(1000));
+      file.Commit();
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "out.csv"), text);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &info), 0);
+    EXPECT_LT(static_cast<std::int64_t>(info.st_blocks) * 512, std::int64_t{4} << 20);
+  }
+}
+
 TEST_F(ReplacementFileTest, DiscardAndDestructionLeaveThePreviousFileAsItWas) {
   WriteFileBytes(dir / "out.csv", "previous");
   {
