@@ -67,8 +67,11 @@ HeaderVerdict QuenWfm::ReadAndCheckHeader() {
   bool read = header_reader::ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_);
   // A mark that could not be read stays zero, which is no mark either.
   const std::uint16_t mark = header_.staticFileInfo.byteOrderMark;
-  if (mark != header_reader::kLittleEndianMark && mark != header_reader::kBigEndianMark) return HeaderVerdict::unknownByteOrderMark;
-  read = read && header_reader::ReadHeaderBlocks(*file_, header_, swapBytes_, header_reader::VersionOf(header_.staticFileInfo.versionString));
+  if (mark != header_reader::kLittleEndianMark && mark != header_reader::kBigEndianMark) {
+    return HeaderVerdict::unknownByteOrderMark;
+  }
+  const int version = header_reader::VersionOf(header_.staticFileInfo.versionString);
+  read = read && header_reader::ReadHeaderBlocks(*file_, header_, swapBytes_, version);
   if (!read) return HeaderVerdict::unreadable;
   if (IsDatabaseData()) return HeaderVerdict::convertible;
   if (!IsVectorData()) return HeaderVerdict::unknownDataKind;
@@ -143,7 +146,7 @@ bool QuenWfm::IsVectorData() const {
 }
 
 const SampleEncoding* QuenWfm::Encoding() const {
-  return FindSampleEncoding(header_.explicitDimension1.sampleFormat);
+  return sample_encoding::FindSampleEncoding(header_.explicitDimension1.sampleFormat);
 }
 
 double QuenWfm::GetVerticalValue(std::int32_t row) {
@@ -199,8 +202,8 @@ void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, 
   while (done < total) {
     std::size_t wanted = std::min(samplesPerChunk, total - done);
     std::size_t delivered = ReadAvailable(chunk, wanted * width) / width;
-    DecodeSamples(encoding, chunk, delivered, swapBytes_, header_.explicitDimension1.scale,
-                  header_.explicitDimension1.offset, markNulls, values + done);
+    sample_encoding::DecodeSamples(encoding, chunk, delivered, swapBytes_, header_.explicitDimension1.scale,
+                                   header_.explicitDimension1.offset, markNulls, values + done);
     done += delivered;
     if (delivered < wanted) break;
   }
@@ -235,8 +238,8 @@ void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, st
     std::fill(values, values + count, 0.0);
     return;
   }
-  DecodeSamples(*Encoding(), bytes, delivered, swapBytes_, header_.explicitDimension1.scale,
-                header_.explicitDimension1.offset, false, values);
+  sample_encoding::DecodeSamples(*Encoding(), bytes, delivered, swapBytes_, header_.explicitDimension1.scale,
+                                 header_.explicitDimension1.offset, false, values);
   std::fill(values + delivered, values + count, kNotDelivered);
 }
 
@@ -263,12 +266,13 @@ int QuenWfm::RawSampleBits() const {
 
 void QuenWfm::DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                                std::int32_t* raw) const {
-  DecodeRawIntegers(*Encoding(), bytes, delivered, swapBytes_, raw);
+  sample_encoding::DecodeRawIntegers(*Encoding(), bytes, delivered, swapBytes_, raw);
   std::fill(raw + delivered, raw + count, kMissingRawSample);
 }
 
 double QuenWfm::ScaledValueOf(std::int32_t raw) const {
-  return ScaleSample(static_cast<double>(raw), header_.explicitDimension1.scale, header_.explicitDimension1.offset);
+  return sample_encoding::ScaleSample(static_cast<double>(raw), header_.explicitDimension1.scale,
+                                      header_.explicitDimension1.offset);
 }
 
 double QuenWfm::GetSample(std::int32_t index) {

@@ -2,6 +2,8 @@
 
 #include "wfm/byte_order.h"
 
+namespace sample_encoding {
+
 namespace {
 
 constexpr SampleEncoding kEncodings[] = {
@@ -55,3 +57,5 @@ void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* byte
     for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, swapBytes);
   }
 }
+
+}  // namespace sample_encoding

@@ -13,6 +13,8 @@ struct SampleEncoding {
   double nullValue;  // given out unscaled by ReadSamples
 };
 
+namespace sample_encoding {
+
 // The physical value of a raw sample. Every reader goes through this one expression, so a value
 // computed from a raw sample elsewhere is the very same double.
 inline double ScaleSample(double raw, double scale, double offset) { return raw * scale + offset; }
@@ -28,3 +30,5 @@ void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* byte
 // the encoding's null value is given as that value itself.
 void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
                    double scale, double offset, bool markNulls, double* values);
+
+}  // namespace sample_encoding
