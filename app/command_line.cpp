@@ -66,6 +66,8 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
   request.inputName = argv[1];
   request.format = format->code;
   request.settings = DefaultExportSettings();
+  // Without an option the console shows exactly the specified lines, on a terminal too.
+  request.reporting.progress = ProgressMode::off;
   request.outputName = arguments == 2 ? DeriveOutputName(request.inputName, *format) : argv[3];
   if (standard_output::IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
   if (arguments == 2 && announceNames) {

@@ -1,6 +1,7 @@
 // The option parser: every option with good and bad values, "--", and options before, between and
 // after positionals. Each case states what reaches the request, or the exact usage error.
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,17 @@ TEST(OptionRule, AnOptionBeginsWithTwoDashesOrADashAndALetter) {
   for (const char* positional : {"-", "/?", "-5.wfm", "x-y", "", "-.wfm", "/CSV"}) {
     EXPECT_FALSE(LooksLikeOption(positional)) << positional;
   }
+}
+
+// A progress line on a terminal would be a message the option-free command line never printed.
+TEST(OptionRule, ProgressIsOffWithoutAnOptionAndAutomaticWithOne) {
+  const char* plain[] = {"morvane", "x.wfm", "/CSV", "x.csv"};
+  const auto parsed = ParseCommandLine(4, plain, false);
+  ASSERT_TRUE(std::holds_alternative<RunRequest>(parsed));
+  EXPECT_EQ(std::get<RunRequest>(parsed).reporting.progress, ProgressMode::off);
+
+  const char* withOption[] = {"morvane", "x.wfm", "/CSV", "x.csv", "--nan", "nan"};
+  EXPECT_EQ(ParseOptions(6, withOption).reporting.progress, ProgressMode::automatic);
 }
 
 }  // namespace
