@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,16 +94,48 @@ bool OnlyInPlaceKeepsTheFile(int fd, const struct stat& file, const std::string&
          ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
-// Gives the new file the owner, group and permissions of the one it replaces; false when the caller
-// may not set that owner or group.
-bool TakeOverOwnerAndMode(int fd, const struct stat& replaced) {
+// The value of one extended attribute, or nothing when it cannot be read.
+std::optional<std::vector<char>> AttributeValue(int fd, const char* name) {
+  ssize_t length = ::fgetxattr(fd, name, nullptr, 0);
+  if (length < 0) return std::nullopt;
+  std::vector<char> value(static_cast<std::size_t>(length));
+  length = ::fgetxattr(fd, name, value.data(), value.size());
+  if (length < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(length));
+  return value;
+}
+
+// Gives the new file the extended attributes of the one it replaces, its access control list among
+// them; false when one of them cannot be given. One that the new file already holds with the same
+// value (a security label given by the system) needs no giving.
+bool TakeOverExtendedAttributes(int fd, int replacedFd) {
+  ssize_t size = ::flistxattr(replacedFd, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;  // a file system without them: nothing to keep
+  if (size == 0) return true;
+  std::vector<char> names(static_cast<std::size_t>(size));
+  size = ::flistxattr(replacedFd, names.data(), names.size());
+  if (size < 0) return false;
+  for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+    const std::optional<std::vector<char>> value = AttributeValue(replacedFd, name);
+    if (!value) return false;
+    if (::fsetxattr(fd, name, value->data(), value->size(), 0) != 0 && AttributeValue(fd, name) != value) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Gives the new file the owner, group, permissions and extended attributes of the one it replaces;
+// false when the caller may not give it all of them.
+bool TakeOverTheReplacedFile(int fd, int replacedFd, const struct stat& replaced) {
   struct stat created {};
   if (::fstat(fd, &created) != 0) return false;
   if ((created.st_uid != replaced.st_uid || created.st_gid != replaced.st_gid) &&
       ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
     return false;
   }
-  return ::fchmod(fd, replaced.st_mode & 0777) == 0;
+  // The access control list goes last: it sets the group bits of the mode as it had them.
+  return ::fchmod(fd, replaced.st_mode & 0777) == 0 && TakeOverExtendedAttributes(fd, replacedFd);
 }
 
 // A name for the temporary file that no other file in the directory is likely to have.
@@ -184,7 +218,7 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
     return fail(reason);
   }
   const bool keepsTheFile = existing < 0 ? (way_ != Way::namedTemporary || ::fchmod(fd_, PlainCreateMode()) == 0)
-                                         : TakeOverOwnerAndMode(fd_, replaced);
+                                         : TakeOverTheReplacedFile(fd_, existing, replaced);
   if (keepsTheFile) {
     if (existing >= 0) ::close(existing);
     return true;
@@ -194,7 +228,7 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
   RemoveTemporary();
   way_ = Way::none;
   if (existing < 0) return fail(reason);
-  // An owner or group that the caller cannot give a new file: the file itself is written.
+  // An owner, group or attribute that the caller cannot give a new file: the file itself is written.
   way_ = Way::inPlace;
   AttachForWriting(existing, outputName_, textMode);
   return true;

@@ -7,11 +7,12 @@
 //     renamed;
 //   - an existing file that a plain open for writing would refuse is refused with the same error;
 //   - an existing file that a rename would change in what it keeps (other hard links, a mount point,
-//     a folder the caller cannot write, an owner or group the caller cannot give a new file) is
-//     written in place, as a plain overwrite would; it is emptied only when the first text arrives;
+//     a folder the caller cannot write, an owner, group or extended attribute the caller cannot give
+//     a new file) is written in place, as a plain overwrite would; it is emptied only when the first
+//     text arrives;
 //   - otherwise the text goes to a temporary file in the target's own directory, unnamed until
 //     Commit where the file system allows it, and Commit renames it over the target with the
-//     target's mode, owner and group. Discard (or destruction without Commit) removes it, so a
+//     target's mode, owner, group and extended attributes (its access control list among them). Discard (or destruction without Commit) removes it, so a
 //     failed run leaves a previous file of that name exactly as it was.
 // A target that is a symbolic link is resolved, so the link's target is written and the link kept.
 #pragma once

@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +63,14 @@ class ReplacementRules : public ::testing::Test {
     WriteFileBytes(path, kPrevious);
     ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)), 0);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+
+  // The value of an extended attribute, empty when the file has none of that name.
+  static std::vector<char> AttributeOf(const std::string& path, const char* name) {
+    std::vector<char> value(4096);
+    ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return value;
   }
 
   static struct stat StatOf(const std::string& path) {
@@ -168,6 +179,58 @@ TEST_F(ReplacementRules, HardLinkedFileIsWrittenInPlaceSoEveryLinkSeesTheNewText
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     ExpectWrittenInPlace(run, path, before);
     EXPECT_EQ(ReadFileBytes(other), expected);
+  }
+}
+
+// An access control list as the system stores it: owner read-write, `uid` read, group read (the
+// mask too), others nothing.
+std::string AccessListGrantingRead(std::uint32_t uid) {
+  std::string list;
+  auto little = [&list](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) list.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    little(tag, 2);
+    little(permissions, 2);
+    little(id, 4);
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  little(2, 4);  // the format's version
+  entry(0x01, 6, kNoId);  // owner
+  entry(0x02, 4, uid);    // a named user
+  entry(0x04, 4, kNoId);  // group
+  entry(0x10, 4, kNoId);  // mask
+  entry(0x20, 0, kNoId);  // others
+  return list;
+}
+
+// The new file takes the replaced one's extended attributes: a user's own, and the access control
+// list, which the system keeps as one too.
+TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsExtendedAttributes) {
+  const std::string path = dir / "tagged.csv";
+  MakeFile(path, static_cast<int>(::geteuid()), static_cast<int>(::getegid()), 0640);
+  const std::string origin = "scope 3, channel 2";
+  if (::setxattr(path.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  }
+  const std::string accessList = AccessListGrantingRead(65534);
+  const bool withAccessList =
+      ::setxattr(path.c_str(), "system.posix_acl_access", accessList.data(), accessList.size(), 0) == 0;
+  const struct stat before = StatOf(path);
+
+  RunResult run = Run("tagged.csv");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  const struct stat after = StatOf(path);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  const std::vector<char> kept = AttributeOf(path, "user.origin");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), origin);
+  if (withAccessList) {
+    const std::vector<char> keptList = AttributeOf(path, "system.posix_acl_access");
+    EXPECT_EQ(std::string(keptList.begin(), keptList.end()), accessList);
+  } else {
+    std::printf("note: no access control lists on this file system, none is checked\n");
   }
 }
 
