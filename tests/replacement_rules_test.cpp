@@ -66,8 +66,8 @@ class ReplacementRules : public ::testing::Test {
   }
 
   // The value of an extended attribute, empty when the file has none of that name.
-  static std::vector<char> AttributeOf(const std::string& path, const char* name) {
-    std::vector<char> value(4096);
+  static std::string AttributeOf(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
     ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
     value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
     return value;
@@ -182,6 +182,18 @@ TEST_F(ReplacementRules, HardLinkedFileIsWrittenInPlaceSoEveryLinkSeesTheNewText
   }
 }
 
+// A file written in place is emptied only when text arrives: a run that fails before is no loss.
+TEST_F(ReplacementRules, FileToBeWrittenInPlaceStaysAsItWasWhenTheInputCannotBeConverted) {
+  testproc::WriteFileBytes(dir / "bad.wfm", "not a waveform");
+  const std::string path = dir / "linked.csv";
+  WriteFileBytes(path, kPrevious);
+  ASSERT_EQ(::link(path.c_str(), (dir / "other.csv").c_str()), 0);
+  RunResult run = RunMorvaneIn(dir, {"bad.wfm", "/CSV", "linked.csv"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(path), kPrevious);
+  EXPECT_EQ(ReadFileBytes(dir / "other.csv"), kPrevious);
+}
+
 // An access control list as the system stores it: owner read-write, `uid` read, group read (the
 // mask too), others nothing.
 std::string AccessListGrantingRead(std::uint32_t uid) {
@@ -204,54 +216,20 @@ std::string AccessListGrantingRead(std::uint32_t uid) {
   return list;
 }
 
-// The new file takes the replaced one's extended attributes: a user's own, and the access control
-// list, which the system keeps as one too.
-TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsExtendedAttributes) {
-  const std::string path = dir / "tagged.csv";
-  MakeFile(path, static_cast<int>(::geteuid()), static_cast<int>(::getegid()), 0640);
+// The new file takes the replaced one's mode, owner, group and extended attributes: a user's own,
+// and the access control list, which the system keeps as one too.
+TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsModeOwnerGroupAndExtendedAttributes) {
+  const int uid = NeedNobody() ? nobody.uid : static_cast<int>(::geteuid());
+  const int gid = NeedNobody() ? nobody.gid : static_cast<int>(::getegid());
+  const std::string path = dir / "single.csv";
+  MakeFile(path, uid, gid, 0640);
   const std::string origin = "scope 3, channel 2";
-  if (::setxattr(path.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0) {
-    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
-  }
+  const bool withAttributes = ::setxattr(path.c_str(), "user.origin", origin.data(), origin.size(), 0) == 0;
   const std::string accessList = AccessListGrantingRead(65534);
   const bool withAccessList =
       ::setxattr(path.c_str(), "system.posix_acl_access", accessList.data(), accessList.size(), 0) == 0;
   const struct stat before = StatOf(path);
 
-  RunResult run = Run("tagged.csv");
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(ReadFileBytes(path), expected);
-  const struct stat after = StatOf(path);
-  EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  const std::vector<char> kept = AttributeOf(path, "user.origin");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), origin);
-  if (withAccessList) {
-    const std::vector<char> keptList = AttributeOf(path, "system.posix_acl_access");
-    EXPECT_EQ(std::string(keptList.begin(), keptList.end()), accessList);
-  } else {
-    std::printf("note: no access control lists on this file system, none is checked\n");
-  }
-}
-
-// A file written in place is emptied only when text arrives: a run that fails before is no loss.
-TEST_F(ReplacementRules, FileToBeWrittenInPlaceStaysAsItWasWhenTheInputCannotBeConverted) {
-  testproc::WriteFileBytes(dir / "bad.wfm", "not a waveform");
-  const std::string path = dir / "linked.csv";
-  WriteFileBytes(path, kPrevious);
-  ASSERT_EQ(::link(path.c_str(), (dir / "other.csv").c_str()), 0);
-  RunResult run = RunMorvaneIn(dir, {"bad.wfm", "/CSV", "linked.csv"});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(ReadFileBytes(path), kPrevious);
-  EXPECT_EQ(ReadFileBytes(dir / "other.csv"), kPrevious);
-}
-
-TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsModeOwnerAndGroup) {
-  const int uid = NeedNobody() ? nobody.uid : static_cast<int>(::geteuid());
-  const int gid = NeedNobody() ? nobody.gid : static_cast<int>(::getegid());
-  const std::string path = dir / "single.csv";
-  MakeFile(path, uid, gid, 0640);
-  const struct stat before = StatOf(path);
   RunResult run = Run("single.csv");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -260,6 +238,16 @@ TEST_F(ReplacementRules, SingleLinkFileIsReplacedKeepingItsModeOwnerAndGroup) {
   EXPECT_EQ(after.st_mode & 07777, 0640u);
   EXPECT_EQ(after.st_uid, static_cast<uid_t>(uid));
   EXPECT_EQ(after.st_gid, static_cast<gid_t>(gid));
+  if (withAttributes) {
+    EXPECT_EQ(AttributeOf(path, "user.origin"), origin);
+  } else {
+    std::printf("note: no user attributes on this file system, none is checked\n");
+  }
+  if (withAccessList) {
+    EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), accessList);
+  } else {
+    std::printf("note: no access control lists on this file system, none is checked\n");
+  }
 }
 
 // The rename's own error comes first; the hidden file that could not be removed is named by the
