@@ -33,15 +33,20 @@ std::string Letters(int count) {
   return content;
 }
 
+// Writes `count` letters into a file, opens it for reading and answers the letters.
+std::string OpenLetters(const TempDir& dir, int count, CStdioFile& file) {
+  const std::string content = Letters(count);
+  WriteFileBytes(dir / "in.bin", content);
+  if (!file.Open((dir / "in.bin").c_str(), CFile::modeRead | CFile::typeBinary)) ADD_FAILURE() << "cannot open";
+  return content;
+}
+
 }  // namespace
 
 TEST(StdioFileRead, DeliversFewerBytesAtTheEndAndSeeksAnywhere) {
   TempDir dir;
-  const std::string content = Letters(200000);
-  WriteFileBytes(dir / "in.bin", content);
-
   CStdioFile file;
-  ASSERT_TRUE(file.Open((dir / "in.bin").c_str(), CFile::modeRead | CFile::typeBinary));
+  const std::string content = OpenLetters(dir, 200000, file);
   EXPECT_EQ(Read(file, 5), "abcde");
   // Back inside the buffer, far ahead of it, and past the end.
   file.Seek(2, CFile::begin);
@@ -62,10 +67,8 @@ TEST(StdioFileRead, DeliversFewerBytesAtTheEndAndSeeksAnywhere) {
 
 TEST(StdioFileRead, ReadsAtPositionsLeaveTheFilePositionAndTheBufferAlone) {
   TempDir dir;
-  const std::string content = Letters(100000);
-  WriteFileBytes(dir / "in.bin", content);
   CStdioFile file;
-  ASSERT_TRUE(file.Open((dir / "in.bin").c_str(), CFile::modeRead | CFile::typeBinary));
+  const std::string content = OpenLetters(dir, 100000, file);
   ASSERT_TRUE(file.ReadsAtPositions());
   EXPECT_EQ(Read(file, 3), "abc");
   std::string bytes(70000, '\0');
