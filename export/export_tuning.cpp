@@ -22,7 +22,8 @@ unsigned RequestedThreads(const char* setting) {
 
 ExportTuning ExportTuning::ForThisMachine() {
   ExportTuning tuning;
-  tuning.threads = std::clamp(usable_cpus::Count(), 1u, 8u);
+  // Workers claim their blocks themselves, so every CPU the process may use still pays.
+  tuning.threads = std::clamp(usable_cpus::Count(), 1u, 64u);
   if (const char* setting = std::getenv("MORVANE_THREADS")) {
     if (unsigned requested = RequestedThreads(setting)) tuning.threads = requested;
   }

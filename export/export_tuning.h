@@ -12,7 +12,7 @@ struct ExportTuning {
   bool reuseValueTexts = true;
   std::int32_t blockCells = 64 * 1024;  // database cells read and formatted at a time
 
-  // One thread per CPU the process may use (at most 8); MORVANE_THREADS (1 to 64) overrides, any
+  // One thread per CPU the process may use (at most 64); MORVANE_THREADS (1 to 64) overrides, any
   // other value of it means the default.
   static ExportTuning ForThisMachine();
 };
