@@ -4,6 +4,7 @@
 
 #include "export/export_format.h"
 #include "export/export_range.h"
+#include "morvane/error.h"
 #include "platform/console.h"
 
 namespace {
@@ -22,39 +23,39 @@ bool Beyond(std::int32_t first, std::int32_t last, std::int64_t count) {
   return first > count || last > count;
 }
 
-// Answers whether the exported range starts past the end of the record.
-bool Warn(const RunRequest& run, std::int64_t count, const char* unit, const char* option, std::int32_t first,
-          std::int32_t last, std::int64_t firstIndex, std::int64_t lastIndex) {
-  const bool pastTheEnd = firstIndex >= count && lastIndex >= firstIndex;
+// A range that starts past the end of the record would be read from whatever follows the curve:
+// refused, where a range that only ends past it is clipped with a warning.
+void Check(const RunRequest& run, std::int64_t count, const char* unit, const char* option, std::int32_t first,
+           std::int32_t last, std::int64_t firstIndex, std::int64_t lastIndex) {
+  const std::string has = run.inputName + " has " + std::to_string(count) + " " + unit + (count == 1 ? "; " : "s; ") +
+                          option + " " + RangeText(first, last);
+  if (firstIndex >= count && lastIndex >= firstIndex) {
+    throw morvane::Error(morvane::ErrorKind::invalidRequest, run.inputName, has + " starts past the end of the record");
+  }
   console::PrintLine(console::Stream::error,
-                     {"Morvane: Warning - ", run.inputName, " has ", std::to_string(count), " ", unit, count == 1 ? "; " : "s; ", option,
-                      " ", RangeText(first, last), " exports ", ExportedText(unit, firstIndex, lastIndex),
-                      pastTheEnd ? ", past the end of the record" : ""});
-  return pastTheEnd;
+                     {"Morvane: Warning - ", has, " exports ", ExportedText(unit, firstIndex, lastIndex)});
 }
 
 }  // namespace
 
-bool WarnAboutClipping(QuenWfmBase& waveform, const RunRequest& run) {
+void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
   const ExportSettings& s = run.settings;
   const std::int64_t points = waveform.GetRecordLength();
   if (waveform.IsWaveformDatabase()) {
-    if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return false;
+    if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return;
     const ExportFormat* format = FindFormatByCode(run.format);
     const bool spreadsheet = format != nullptr && format->family == WriterFamily::spreadsheet;
     const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, spreadsheet);
-    return Warn(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
+    Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
+    return;
   }
   const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
   // A frame count of 0 still holds the one frame that is exported.
   const std::int64_t frames = std::max<std::int64_t>(1, waveform.GetFrameCount());
-  bool pastTheEnd = false;
   if (run.clipping.frames && Beyond(s.firstFrame, s.lastFrame, frames)) {
-    pastTheEnd |= Warn(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, range.firstFrameIndex,
-                       range.lastFrameIndex);
+    Check(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, range.firstFrameIndex, range.lastFrameIndex);
   }
   if (run.clipping.points && Beyond(s.firstPoint, s.lastPoint, points)) {
-    pastTheEnd |= Warn(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
+    Check(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
   }
-  return pastTheEnd;
 }

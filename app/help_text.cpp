@@ -46,7 +46,8 @@ void PrintHelp() {
   PrintLine(Stream::output, {"Options:"});
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
   PrintLine(Stream::output, {""});
-  PrintLine(Stream::output, {"A range beyond the record is clipped to it, with a warning."});
+  PrintLine(Stream::output, {"A range that ends beyond the record is clipped to it, with a warning; one that starts"});
+  PrintLine(Stream::output, {"beyond it fails the conversion of that file."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Examples:"});
   PrintLine(Stream::output, {"  morvane scope.wfm /CSV                       # writes scope.csv"});

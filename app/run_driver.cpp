@@ -82,18 +82,14 @@ void WarnOfMissingValues(const morvane::WaveformFile& input) {
 int RunConversion(const RunRequest& run) {
   try {
     morvane::WaveformFile input(run.inputName);
-    bool pastTheRecord = false;
     {
       std::optional<ProgressMeter> meter;
       morvane::ConvertWithStepBeforeWriting(input, run, [&] {
-        if (run.clipping.frames || run.clipping.points) {
-          pastTheRecord = WarnAboutClipping(*input.Internals().waveform, run);
-        }
+        if (run.clipping.frames || run.clipping.points) CheckNamedRanges(*input.Internals().waveform, run);
         meter.emplace(run.reporting.progress, run.inputName);
       });
     }
-    // Values asked for past the record are missing whatever the file holds; the warning said so.
-    if (!pastTheRecord) WarnOfMissingValues(input);
+    WarnOfMissingValues(input);
   } catch (const morvane::Error& error) {
     PrintFailure(run, error);
     return 1;

@@ -126,12 +126,26 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
             "Morvane: Success.  five.wfm converted to five.dat\n");
   EXPECT_EQ(ReadFileBytes(dir / "five.dat"), CrLfLines({"          42", "          52"}));
 
-  // The writers take a first number past the record as it is; what they read there is no truncation.
-  RunResult past = RunMorvaneIn(dir, {"-t", "mlab", "-o", "-", "--frames", "7", "five.wfm"});
-  EXPECT_EQ(past.exitStatus, 0);
-  EXPECT_EQ(past.err,
-            "Morvane: Warning - five.wfm has 5 frames; --frames 7:7 exports frame 7 alone, past the end of the record\n"
-            "Morvane: Success.  five.wfm converted to /dev/stdout\n");
+  // A range that starts past the record would be read from whatever follows the curve: refused,
+  // with nothing left under the output's name.
+  struct Past {
+    std::vector<std::string> range;
+    std::string reason;
+  };
+  const Past pastCases[] = {
+      {{"--frames", "6"}, "five.wfm has 5 frames; --frames 6:6 starts past the end of the record"},
+      {{"--points", "4:9"}, "five.wfm has 3 points; --points 4:9 starts past the end of the record"},
+  };
+  for (const Past& c : pastCases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> arguments = {"-t", "mlab", "-o", "past.dat", "five.wfm"};
+    arguments.insert(arguments.begin(), c.range.begin(), c.range.end());
+    RunResult past = RunMorvaneIn(dir, arguments);
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.err, "Morvane: Fatal Error - " + c.reason +
+                            "\nMorvane: Fatal Error - Conversion failed...could not create past.dat\n");
+    EXPECT_FALSE(FileExists(dir / "past.dat"));
+  }
 
   RunResult database = RunMorvaneIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
   EXPECT_EQ(database.exitStatus, 0);
