@@ -168,7 +168,7 @@ bool WriteDatabaseLines(CFile& output, WaveformSource& source, const DatabaseTra
   const std::string_view lineEnd = GetLineTerminator(output);
   struct Stopped {};
   auto write = [&](CellBlock& block, std::int64_t number) {
-    if (number == 0) output.SetAsideRoom(static_cast<std::int64_t>(block.text.Size()) * blocks.Count());
+    if (number == 0) SetAsideRoomForBlocks(output, block.text.Size(), blocks.Count());
     std::size_t written = 0;
     for (std::int64_t l = 0; l < block.lines && block.firstLine + l < interleaved && blocks.StartsLines(block); ++l) {
       if (!beforeLine(block.firstLine + l)) throw Stopped{};

@@ -68,8 +68,7 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
   };
   const std::int64_t blocks = blocksPerFrame * range.ExportedFrames();
   auto write = [&](LineBlock& block, std::int64_t number) {
-    // Blocks but the last hold as many points, and lines of a layout vary little in width.
-    if (number == 0) output.SetAsideRoom(static_cast<std::int64_t>(block.text.Size()) * blocks);
+    if (number == 0) SetAsideRoomForBlocks(output, block.text.Size(), blocks);
     block.text.WriteTo(output);
     const std::int64_t linesDone = block.firstLine + block.count;
     NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);

@@ -31,3 +31,12 @@ ProgressListener* ListenToProgress(ProgressListener* listener);
 // fraction done and the points (or database cells) written so far. 0 means continue, and it always
 // answers 0: progress never cancels a conversion.
 int NotifyProgress(double fractionDone, std::int64_t pointsDone);
+
+// Sets aside in `output` the room that `blocks` blocks like the first one, of `firstBlockBytes`,
+// would take: blocks but the last hold as many points or cells, and lines vary little in width.
+// A product too large for a position asks for more than any disk has, which is then refused.
+inline void SetAsideRoomForBlocks(CFile& output, std::size_t firstBlockBytes, std::int64_t blocks) {
+  const auto bytes = static_cast<std::int64_t>(firstBlockBytes);
+  const std::int64_t room = bytes > 0 && blocks > INT64_MAX / bytes ? INT64_MAX : bytes * blocks;
+  output.SetAsideRoom(room);
+}
