@@ -25,6 +25,12 @@ struct NumberSpelling {
     return out + notANumber.size();
   }
 
+  // Sample(out, value, width, 9) of a value that follows the run's last one, such as a time.
+  char* NineDigitSample(char* out, numfmt::NineDigitRun& run, double value, int width) const {
+    if (exact || std::isnan(value)) return Sample(out, value, width, 9);
+    return run.Write(out, value, width);
+  }
+
   std::size_t MaxSampleBytes(int width) const {
     return std::max(static_cast<std::size_t>(width) + numfmt::kGeneralSlack, notANumber.size());
   }

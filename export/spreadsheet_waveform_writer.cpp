@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int64_t kHeaderLines = 7;
 constexpr int kTimeWidth = 12;
-constexpr int kTimePrecision = 9;
 
 // A text in quotes, each quote inside doubled, as spreadsheets and CSV readers read a quoted cell.
 std::string Quoted(std::string_view text) {
@@ -107,10 +106,11 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
   auto formatLines = [&](LineBlock& block, unsigned worker) {
     block.text.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
     char* out = block.text.End();
+    numfmt::NineDigitRun times;
     for (std::int32_t j = 0; j < block.count; ++j) {
       out = ValueColumn::Copy(out, groupOf(block.firstLine + j));
       if (includeHeader != 0) {
-        out = spelling.Sample(out, block.times[j], kTimeWidth, kTimePrecision);
+        out = spelling.NineDigitSample(out, times, block.times[j], kTimeWidth);
         out = ValueColumn::Copy(out, separator);
       }
       out = values.Write(out, block, j, worker);

@@ -168,12 +168,12 @@ bool ScaleToDigits(double value, ScaledDigits& out) {
 // style between; trailing zeros, and a point left without decimals, dropped. The exponent, at most
 // 31 in size here, gets three digits.
 template <int P>
-char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width) {
-  const int s = d.significant;
-  const int e = d.exponent;
+char* WriteScaledGeneral(char* out, const char* digits, int significant, int exponent, bool negative, int width) {
+  const int s = significant;
+  const int e = exponent;
   const bool exponentStyle = e < -4 || e >= P;
   const int leadingZeros = e < 0 ? -e - 1 : 0;
-  std::size_t length = d.negative ? 1 : 0;
+  std::size_t length = negative ? 1 : 0;
   if (exponentStyle) {
     length += (s > 1 ? s + 1 : 1) + 5;
   } else if (e >= 0) {
@@ -183,12 +183,12 @@ char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width) {
   }
   char* t = PadTo(out, width, length);
   char* const end = t + length;
-  if (d.negative) *t++ = '-';
+  if (negative) *t++ = '-';
   // Fixed-size copies may write digits past the end, always inside the documented room.
   if (exponentStyle) {
-    t[0] = d.digits[0];
+    t[0] = digits[0];
     t[1] = '.';
-    std::memcpy(t + 2, d.digits + 1, 8);
+    std::memcpy(t + 2, digits + 1, 8);
     t += s > 1 ? s + 1 : 1;
     const int magnitude = e < 0 ? -e : e;
     t[0] = 'e';
@@ -197,16 +197,16 @@ char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width) {
     t[3] = static_cast<char>('0' + magnitude / 10);
     t[4] = static_cast<char>('0' + magnitude % 10);
   } else if (e >= 0) {
-    std::memcpy(t, d.digits, 16);
+    std::memcpy(t, digits, 16);
     if (s > e + 1) {
       t[e + 1] = '.';
-      std::memcpy(t + e + 2, d.digits + e + 1, 8);
+      std::memcpy(t + e + 2, digits + e + 1, 8);
     }
   } else {
     t[0] = '0';
     t[1] = '.';
     std::memset(t + 2, '0', 4);
-    std::memcpy(t + 2 + leadingZeros, d.digits, 16);
+    std::memcpy(t + 2 + leadingZeros, digits, 16);
   }
   return end;
 }
@@ -215,7 +215,8 @@ char* WriteScaledGeneral(char* out, const ScaledDigits& d, int width) {
 template <int P>
 char* FormatScaled(char* out, double value, int width) {
   ScaledDigits digits{};
-  return ScaleToDigits<P>(value, digits) ? WriteScaledGeneral<P>(out, digits, width) : nullptr;
+  if (!ScaleToDigits<P>(value, digits)) return nullptr;
+  return WriteScaledGeneral<P>(out, digits.digits, digits.significant, digits.exponent, digits.negative, width);
 }
 
 constexpr char* (*kScaledFormats[])(char*, double, int) = {
@@ -231,6 +232,58 @@ char* FormatGeneral(char* out, double value, int width, int precision) {
     if (char* end = kScaledFormats[precision](out, value, width)) return end;
   }
   return FormatGeneralByToChars(out, value, width, precision);
+}
+
+// The scaled path with the power of ten of the value before. Why it is exact: m = |v|·10^k by
+// one correctly rounded operation with 10^k exact (|k| <= 22), the same m and the same bound as in
+// ScaleToDigits, whatever value chose k. The digits are those of E = 8 - k when m lies in
+// [10^8, 10^9): fl is monotonic, so m < 10^9 means the exact product is below 10^9, and m >= 10^8
+// leaves it at most 2^-24 below 10^8, where the digits at exponent E - 1 round up and carry into
+// the same "100000000" at E. A product outside that range, within kTieMargin of a half, or
+// rounding up to 10^9 starts over; so do zero, subnormals, infinities and NaN, whose m is outside
+// it. The digits of n are its upper five, n / 10^4, kept while they repeat, and its lower four.
+char* NineDigitRun::Write(char* out, double value, int width) {
+  const double magnitude = std::fabs(value);
+  const double m = divide_ ? magnitude / power_ : magnitude * power_;
+  if (!(m >= 1e8 && m < 1e9)) return StartOver(out, value, width);
+  const auto whole = static_cast<std::uint32_t>(m);
+  const double fraction = m - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= kTieMargin) return StartOver(out, value, width);
+  const std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
+  if (n == 1000000000) return StartOver(out, value, width);
+  const std::uint32_t upper = n / 10000;
+  const std::uint32_t lower = n - upper * 10000;
+  if (upper != upper_) {
+    const std::uint64_t lanes = EightDigitValues(upper);  // three leading zero lanes, then five digits
+    const std::uint64_t text = (lanes + 0x3030303030303030ull) >> 24;
+    for (int i = 0; i < 5; ++i) digits_[i] = static_cast<char>(text >> (8 * i));
+    upper_ = upper;
+    upperSignificant_ = 5 - std::countl_zero(lanes) / 8;
+  }
+  const std::uint32_t high = lower / 100;
+  const std::uint32_t low = lower % 100;
+  std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
+  std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
+  const int significant = lower == 0 ? upperSignificant_
+                          : low != 0 ? (low % 10 != 0 ? 9 : 8)
+                                     : (high % 10 != 0 ? 7 : 6);
+  return WriteScaledGeneral<9>(out, digits_, significant, exponent_, std::signbit(value), width);
+}
+
+char* NineDigitRun::StartOver(char* out, double value, int width) {
+  ScaledDigits digits{};
+  upper_ = 0;
+  if (!ScaleToDigits<9>(value, digits)) {
+    power_ = 0;  // keeps the next value off the fast path until one takes the scaled path
+    divide_ = false;
+    return FormatGeneralByToChars(out, value, width, 9);
+  }
+  const int scale = 8 - digits.exponent;
+  exponent_ = digits.exponent;
+  // A carry past 10^9 at the largest values leaves a scale that has no exact power of ten.
+  power_ = scale < -kMaxScale ? 0 : kPowersOfTen[scale >= 0 ? scale : -scale];
+  divide_ = scale < 0 && power_ != 0;
+  return WriteScaledGeneral<9>(out, digits.digits, digits.significant, digits.exponent, digits.negative, width);
 }
 
 char* FormatGeneralByToChars(char* out, double value, int width, int precision) {

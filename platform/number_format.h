@@ -89,6 +89,25 @@ inline char* FormatDecimal(char* out, std::int64_t value) {
 // overwritten.
 char* FormatGeneral(char* out, double value, int width, int precision);
 
+// "%<width>.9g" of values that come in a run, mostly of one sign and decimal exponent, like the
+// times of a block: the text of FormatGeneral(out, value, width, 9) for each, made with less work.
+// A value reuses the scale of the one before and the digits of its upper five places when they
+// are the same; any other goes the whole way. `out` needs width + kGeneralSlack bytes.
+class NineDigitRun {
+ public:
+  char* Write(char* out, double value, int width);
+
+ private:
+  char* StartOver(char* out, double value, int width);
+
+  char digits_[24] = {};   // the nine digits of the last value, room for fixed-size copies
+  int exponent_ = 0;       // its decimal exponent; the scale is 10^(8 - exponent_)
+  double power_ = 0;       // 10^|8 - exponent_|, 0 until a value took the scaled path
+  bool divide_ = false;    // the scale is negative: divide by power_
+  std::uint32_t upper_ = 0;  // the upper five digits in digits_ as a number, 0 when unset
+  int upperSignificant_ = 0;  // those five without their trailing zeros
+};
+
 // The same text by std::to_chars alone, the reference that FormatGeneral is tested against.
 char* FormatGeneralByToChars(char* out, double value, int width, int precision);
 
