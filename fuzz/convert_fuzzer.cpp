@@ -273,10 +273,34 @@ void CheckGeneralFormatting(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The first eight bytes as a sample interval and the next eight as the first point number: the
+// times of a run of points, each made by NineDigitRun after the one before, as to_chars makes it.
+void CheckTimeRunFormatting(const std::uint8_t* data, std::size_t size) {
+  constexpr int kRunLength = 64;
+  if (size < 2 * sizeof(double)) return;
+  double interval;
+  std::int64_t first;
+  std::memcpy(&interval, data, sizeof interval);
+  std::memcpy(&first, data + sizeof interval, sizeof first);
+  first %= std::int64_t{1} << 53;  // point numbers stay exact in a double
+  numfmt::NineDigitRun run;
+  for (int j = 0; j < kRunLength; ++j) {
+    const double time = interval * static_cast<double>(first + j);
+    char fast[64];
+    char reference[64];
+    const char* fastEnd = run.Write(fast, time, 12);
+    const char* referenceEnd = numfmt::FormatGeneralByToChars(reference, time, 12, 9);
+    if (fastEnd - fast != referenceEnd - reference || std::memcmp(fast, reference, static_cast<std::size_t>(fastEnd - fast)) != 0) {
+      Fail("the time run's %12.9g differs from std::to_chars");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckGeneralFormatting(data, size);
+  CheckTimeRunFormatting(data, size);
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
   const RunRequest run = PlainRunRequest(control % 4 + 1);

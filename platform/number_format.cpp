@@ -280,7 +280,7 @@ char* NineDigitRun::StartOver(char* out, double value, int width) {
   }
   const int scale = 8 - digits.exponent;
   exponent_ = digits.exponent;
-  // A carry past 10^9 at the largest values leaves a scale that has no exact power of ten.
+  // ScaleToDigits ends at a scale of -22 or more; the check keeps the table index safe regardless.
   power_ = scale < -kMaxScale ? 0 : kPowersOfTen[scale >= 0 ? scale : -scale];
   divide_ = scale < 0 && power_ != 0;
   return WriteScaledGeneral<9>(out, digits.digits, digits.significant, digits.exponent, digits.negative, width);

@@ -1,6 +1,7 @@
-// FormatGeneral makes "%g" up to nine digits from a scaled integer; std::to_chars, which rounds
-// correctly, must give the very same text for every double. The values that test the error bound
-// are those next to a rounding tie and next to a change of decimal exponent.
+// FormatGeneral makes "%g" up to nine digits from a scaled integer, and NineDigitRun "%.9g" of
+// sample times from the scale of the time before; std::to_chars, which rounds correctly, must give
+// the very same text for every double. The values that test the error bound are those next to a
+// rounding tie and next to a change of decimal exponent.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -100,6 +101,72 @@ TEST_F(ScaledGeneralTest, RandomValues) {
     Check(std::ldexp(static_cast<double>(random() >> 11) * 0x1p-53 + 0.5, binaryExponent(random)));
     // sample times: an interval times a point index, as the writers compute them
     Check(intervals[i % std::size(intervals)] * static_cast<double>(index(random)));
+  }
+}
+
+// The times of a block, interval × (first + j) as the sources compute them: every line of the run
+// must be FormatGeneral's text, which is to_chars' text.
+class NineDigitRunTest : public ::testing::Test {
+ protected:
+  void CheckRun(double interval, std::int64_t first, std::int64_t count) {
+    for (int width : kWidths) {
+      numfmt::NineDigitRun run;
+      for (std::int64_t j = 0; j < count && failures_ < 10; ++j) {
+        const double time = interval * static_cast<double>(first + j);
+        char got[64];
+        char general[64];
+        char reference[64];
+        const std::string text(got, run.Write(got, time, width));
+        const std::string fast(general, numfmt::FormatGeneral(general, time, width, 9));
+        const std::string want(reference, numfmt::FormatGeneralByToChars(reference, time, width, 9));
+        if (text != want || fast != want) {
+          ++failures_;
+          char bits[64];
+          std::snprintf(bits, sizeof bits, "%a", time);
+          ADD_FAILURE() << "%" << width << ".9g of " << bits << " (" << interval << " x " << first + j << "): run \""
+                        << text << "\", FormatGeneral \"" << fast << "\", to_chars \"" << want << "\"";
+        }
+      }
+    }
+  }
+
+  int failures_ = 0;
+};
+
+TEST_F(NineDigitRunTest, HardRuns) {
+  struct Run {
+    double interval;
+    std::int64_t first;
+    std::int64_t count;
+  };
+  const Run runs[] = {
+      // exact ties at nine digits on every other line (123456789.5, 12345678.25, ...), and decimal
+      // ties that intervals without an exact double only come near
+      {0.5, 246913000, 4000}, {0.25, 49382000, 4000}, {0.125, 987654000, 4000}, {1e-10, 12345678900, 4000},
+      {5e-10, 2469135700, 4000}, {2.5e-3, 493827000, 4000}, {1.0 / 3.0, 370370000, 4000},
+      // through zero, with every decimal exponent below the first lines on the way
+      {1e-9, -3000, 6000}, {-2e-10, -5000, 10000}, {4e-9, -2000000, 4000}, {0.1, -100, 200},
+      // exponent changes inside a run: 1e-4 (style), 1 to 100, 1e9 (style and a carry past
+      // 999999999.5), and the largest scale the fast path takes
+      {3e-9, 33000, 2000}, {1e-3, 990, 200000}, {7.0, 142856000, 2000}, {0.5, 1999999990, 40},
+      {1e22, 1, 2000}, {1e28, 1, 2000}, {9.99999995e21, 1, 1000},
+      // huge and tiny intervals, subnormal times, and values with no finite time
+      {1e300, -1000, 2000}, {1e-300, -1000, 2000}, {std::numeric_limits<double>::denorm_min(), -1000, 2000},
+      {DBL_MAX, -2, 5}, {std::numeric_limits<double>::infinity(), -2, 5},
+      {std::numeric_limits<double>::quiet_NaN(), 0, 3}, {0.0, -2, 5},
+      // large point numbers and offsets
+      {1e-9, std::int64_t{1} << 40, 4000}, {2e-10, -3000000000000, 4000}, {1e-12, (std::int64_t{1} << 52) - 2000, 4000},
+      {1.0, (std::int64_t{1} << 53) - 2000, 4000}};
+  for (const Run& run : runs) CheckRun(run.interval, run.first, run.count);
+}
+
+TEST_F(NineDigitRunTest, RandomRuns) {
+  std::mt19937_64 random(2026122213);
+  std::uniform_int_distribution<int> binaryExponent(-60, 20);
+  std::uniform_int_distribution<std::int64_t> start(-20000000, 20000000);
+  for (int i = 0; i < 400 && failures_ == 0; ++i) {
+    const double interval = std::ldexp(static_cast<double>(random() >> 11) * 0x1p-53 + 0.5, binaryExponent(random));
+    CheckRun(i % 2 == 0 ? interval : -interval, start(random), 2000);
   }
 }
 
