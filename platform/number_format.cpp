@@ -33,7 +33,11 @@ char* PadTo(char* out, int width, std::size_t length) {
   if (width <= 0 || static_cast<std::size_t>(width) <= length) return out;
   const std::size_t padding = static_cast<std::size_t>(width) - length;
   // A narrow field is filled whole, one fixed-size store inside the caller's room.
-  std::memset(out, ' ', width <= 16 ? 16 : padding);
+  if (width <= 16) {
+    std::memset(out, ' ', 16);
+  } else {
+    std::memset(out, ' ', padding);
+  }
   return out + padding;
 }
 
@@ -168,7 +172,7 @@ bool ScaleToDigits(double value, ScaledDigits& out) {
 // style between; trailing zeros, and a point left without decimals, dropped. The exponent, at most
 // 31 in size here, gets three digits.
 template <int P>
-char* WriteScaledGeneral(char* out, const char* digits, int significant, int exponent, bool negative, int width) {
+[[gnu::always_inline]] inline char* WriteScaledGeneral(char* out, const char* digits, int significant, int exponent, bool negative, int width) {
   const int s = significant;
   const int e = exponent;
   const bool exponentStyle = e < -4 || e >= P;
