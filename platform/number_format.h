@@ -89,8 +89,8 @@ inline char* FormatDecimal(char* out, std::int64_t value) {
 // overwritten.
 char* FormatGeneral(char* out, double value, int width, int precision);
 
-// "%<width>.9g" of values that come in a run, mostly of one sign and decimal exponent, like the
-// times of a block: the text of FormatGeneral(out, value, width, 9) for each, made with less work.
+// "%<width>.9g" of values that come in a run, mostly of one decimal exponent, like the times of
+// a block: the text of FormatGeneral(out, value, width, 9) for each, made with less work.
 // A value reuses the scale of the one before and the digits of its upper five places when they
 // are the same; any other goes the whole way. `out` needs width + kGeneralSlack bytes.
 class NineDigitRun {
