@@ -61,38 +61,53 @@ class BlockPipeline {
   }
 
  private:
-  // No block has this number: it tells a waiting worker that the run is over.
-  static constexpr std::int64_t kStopped = -2;
+  // The hand-offs are 32-bit words, which a thread waits on by their own address. A wider atomic
+  // waits on a word shared with others, and every notify on it wakes all the waiting workers: with
+  // many idle workers, that cost the writer more than their work saved. A word holds a block number
+  // in its low 31 bits, which cannot be mistaken for another: a block waited for is never two laps
+  // of the ring ahead of its word. The top bit says that the run is over.
+  using Word = std::atomic<std::uint32_t>;
+  static constexpr std::uint32_t kStopped = 0x8000'0000u;
+
+  static constexpr std::uint32_t Mark(std::int64_t block) {
+    return static_cast<std::uint32_t>(block) & ~kStopped;
+  }
 
   // Slots are filled by different threads: each on cache lines of its own. The hand-offs are
   // atomics waited on one by one, so that the writer never waits for a worker to be scheduled.
   struct alignas(64) Entry {
     Slot slot;
-    std::atomic<std::int64_t> ready{-1};    // the block the slot holds, once made
-    std::atomic<std::int64_t> freeFor{-1};  // the block that may use the slot next
+    Word ready{Mark(-1)};    // the block the slot holds, once made
+    Word freeFor{Mark(-1)};  // the block that may use the slot next
     std::exception_ptr failure;
   };
 
   Entry& EntryOf(std::int64_t block) { return entries_[static_cast<std::size_t>(block) % entries_.size()]; }
 
-  // Waits until `value` holds `wanted`; false when the run stopped first.
-  static bool AwaitValue(std::atomic<std::int64_t>& value, std::int64_t wanted) {
-    for (std::int64_t seen = value.load(std::memory_order_acquire); seen != wanted;
-         seen = value.load(std::memory_order_acquire)) {
-      if (seen == kStopped) return false;
-      value.wait(seen, std::memory_order_acquire);
+  // Waits until `word` marks `block`; false when the run stopped first.
+  static bool AwaitBlock(Word& word, std::int64_t block) {
+    const std::uint32_t wanted = Mark(block);
+    for (std::uint32_t seen = word.load(std::memory_order_acquire); seen != wanted;
+         seen = word.load(std::memory_order_acquire)) {
+      if (seen & kStopped) return false;
+      word.wait(seen, std::memory_order_acquire);
     }
     return true;
   }
 
-  static void Publish(std::atomic<std::int64_t>& value, std::int64_t number) {
-    value.store(number, std::memory_order_release);
-    value.notify_all();
+  static void Publish(Word& word, std::int64_t block) {
+    word.store(Mark(block), std::memory_order_release);
+    word.notify_all();
+  }
+
+  static void PublishStop(Word& word) {
+    word.fetch_or(kStopped, std::memory_order_release);
+    word.notify_all();
   }
 
   // Carries on with the workers that could be started, down to none.
   void StartWorkers(unsigned workers) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(Mark(static_cast<std::int64_t>(i)));
     workers_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) {
       if (!TryStartThread(workers_, [this, i] { WorkerLoop(i); })) break;
@@ -101,7 +116,7 @@ class BlockPipeline {
 
   void WriteInTurn(std::int64_t block, const Write& write) {
     Entry& entry = EntryOf(block);
-    AwaitValue(entry.ready, block);
+    AwaitBlock(entry.ready, block);
     if (entry.failure) std::rethrow_exception(entry.failure);
     write(entry.slot, block);
     Publish(entry.freeFor, block + static_cast<std::int64_t>(entries_.size()));
@@ -113,7 +128,7 @@ class BlockPipeline {
       if (block >= blocks_) return;
       Entry& entry = EntryOf(block);
       // The slot is free once the block that used it before, entries_.size() earlier, is written.
-      if (!AwaitValue(entry.freeFor, block)) return;
+      if (!AwaitBlock(entry.freeFor, block)) return;
       std::exception_ptr failure;
       if (!ReadInTurn(entry.slot, block, failure)) return;
       if (!failure) {
@@ -130,7 +145,7 @@ class BlockPipeline {
 
   // False when the run stops before this block's turn to read came.
   bool ReadInTurn(Slot& slot, std::int64_t block, std::exception_ptr& failure) {
-    if (!parallelReads_ && !AwaitValue(nextRead_, block)) return false;
+    if (!parallelReads_ && !AwaitBlock(nextRead_, block)) return false;
     try {
       read_(slot, block);
     } catch (...) {
@@ -138,16 +153,16 @@ class BlockPipeline {
     }
     // A stop that came during the read must stay, or the workers still waiting their turn would
     // wait for ever.
-    std::int64_t turn = block;
-    if (!parallelReads_ && nextRead_.compare_exchange_strong(turn, block + 1, std::memory_order_release)) {
+    std::uint32_t turn = Mark(block);
+    if (!parallelReads_ && nextRead_.compare_exchange_strong(turn, Mark(block + 1), std::memory_order_release)) {
       nextRead_.notify_all();
     }
     return true;
   }
 
   void Stop() {
-    for (Entry& entry : entries_) Publish(entry.freeFor, kStopped);
-    Publish(nextRead_, kStopped);
+    for (Entry& entry : entries_) PublishStop(entry.freeFor);
+    PublishStop(nextRead_);
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
   }
@@ -159,6 +174,6 @@ class BlockPipeline {
   std::int64_t blocks_ = 0;
   std::vector<Entry> entries_;
   std::atomic<std::int64_t> next_{0};
-  std::atomic<std::int64_t> nextRead_{0};
+  Word nextRead_{0};
   std::vector<std::thread> workers_;
 };
