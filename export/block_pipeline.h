@@ -75,10 +75,12 @@ class BlockPipeline {
 
   // Slots are filled by different threads: each on cache lines of its own. The hand-offs are
   // atomics waited on one by one, so that the writer never waits for a worker to be scheduled.
+  // Each word keeps 8 bytes to itself: packed side by side, they made databases on 2 CPUs some 5%
+  // slower (measured; the cause was not found).
   struct alignas(64) Entry {
     Slot slot;
-    Word ready{Mark(-1)};    // the block the slot holds, once made
-    Word freeFor{Mark(-1)};  // the block that may use the slot next
+    alignas(8) Word ready{Mark(-1)};    // the block the slot holds, once made
+    alignas(8) Word freeFor{Mark(-1)};  // the block that may use the slot next
     std::exception_ptr failure;
   };
 
@@ -174,6 +176,6 @@ class BlockPipeline {
   std::int64_t blocks_ = 0;
   std::vector<Entry> entries_;
   std::atomic<std::int64_t> next_{0};
-  Word nextRead_{0};
+  alignas(8) Word nextRead_{0};
   std::vector<std::thread> workers_;
 };
