@@ -26,6 +26,7 @@ using testproc::RunResult;
 using testproc::TempDir;
 using testtext::CommasToTabs;
 using testtext::CrLfLines;
+using testtext::SuccessLine;
 using testtext::WithCrLf;
 using wfmtest::ByteOrder;
 using wfmtest::WfmRecipe;
@@ -33,10 +34,6 @@ using wfmtest::WfmRecipe;
 namespace {
 
 const std::vector<std::string> kSwitches = {"/CSV", "/TXT", "/MCAD", "/MLAB"};
-
-std::string SuccessLine(const std::string& input, const std::string& output) {
-  return "Morvane: Success.  " + input + " converted to " + output + "\n";
-}
 
 // Five float64 samples, one of them not a number, trigger at point 2: fewer lines than the header
 // block, so the spreadsheet layouts close with header-only lines.

@@ -33,15 +33,12 @@ using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
 using testproc::WriteFileBytes;
+using testtext::SuccessLine;
 using wfmtest::WfmRecipe;
 
 namespace {
 
 const std::string kPrevious = "previous output, kept unless a run succeeds\r\n";
-
-std::string SuccessLine(const std::string& input, const std::string& output) {
-  return "Morvane: Success.  " + input + " converted to " + output + "\n";
-}
 
 std::string FailedLine(const std::string& output) {
   return "Morvane: Fatal Error - Conversion failed...could not create " + output + "\n";

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_layouts.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
@@ -19,13 +20,10 @@ using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;
 using testproc::TempDir;
+using testtext::SuccessLine;
 using wfmtest::WfmRecipe;
 
 namespace {
-
-std::string SuccessLine(const std::string& input, const std::string& output) {
-  return "Morvane: Success.  " + input + " converted to " + output + "\n";
-}
 
 std::string NameLines(const std::string& derived) {
   return "Morvane: No output file name specified\nMorvane: Using " + derived + " for output filename...\n";

@@ -1,5 +1,6 @@
-// The expected texts of the layouts that several tests check, each held once, and the helpers that
-// give a text's other forms: CR LF line ends as a text-mode file holds them, tabs for commas.
+// The expected texts of the layouts and the success line that several tests check, each held once,
+// and the helpers that give a text's other forms: CR LF line ends as a text-mode file holds them,
+// tabs for commas.
 // Texts here end their lines with "\n", as the in-memory files of the writer tests do.
 #pragma once
 
@@ -28,6 +29,11 @@ inline std::string WithCrLf(std::string_view text) {
 
 // Each line followed by CR LF, as the output files end their lines.
 inline std::string CrLfLines(std::initializer_list<std::string_view> lines) { return WithCrLf(Lines(lines)); }
+
+// The line a run prints when it converted `input` into `output`.
+inline std::string SuccessLine(const std::string& input, const std::string& output) {
+  return "Morvane: Success.  " + input + " converted to " + output + "\n";
+}
 
 // A tab for every comma: the "/TXT" form of a "/CSV" text that has no comma inside a cell.
 inline std::string CommasToTabs(std::string text) {
