@@ -306,6 +306,21 @@ make_input() {  # make_input FILE OPTIONS...
   "$make_wfm" "$file" "$@" >/dev/null || die "make_wfm $*"
 }
 
+# make_vector_inputs NAME POINTS SMALL OPTIONS...: NAME.wfm of POINTS points, NAME_small.wfm of SMALL
+# and NAME_one.wfm of one; sets count_args, the files whose instructions run_case counts.
+make_vector_inputs() {
+  local name=$1 full=$2 fewer=$3
+  shift 3
+  make_input "$data/$name.wfm" "$@" --points "$full"
+  make_input "$data/${name}_small.wfm" "$@" --points "$fewer"
+  make_input "$data/${name}_one.wfm" "$@" --points 1
+  if [ "$counter" = perf ]; then
+    count_args=("$data/$name.wfm" "$full" "$data/${name}_one.wfm" 1)
+  else
+    count_args=("$data/${name}_small.wfm" "$fewer" "$data/${name}_one.wfm" 1)
+  fi
+}
+
 points=$((10000000 / scale))
 small=$((points / 20))
 frame_points=$((2000000 / scale))
@@ -318,11 +333,7 @@ rows_small=$((rows / 20 > 1 ? rows / 20 : 2))
 # carries exponents.
 int16=(--encoding int16 --pattern sine --scale 1e-4 --interval 1e-9 --hoffset -2e-3 --label CH1)
 log "making int16 files ($points points)"
-make_input "$data/int16.wfm" "${int16[@]}" --points "$points"
-make_input "$data/int16_small.wfm" "${int16[@]}" --points "$small"
-make_input "$data/int16_one.wfm" "${int16[@]}" --points 1
-count_args=("$data/int16_small.wfm" "$small" "$data/int16_one.wfm" 1)
-[ "$counter" = perf ] && count_args=("$data/int16.wfm" "$points" "$data/int16_one.wfm" 1)
+make_vector_inputs int16 "$points" "$small" "${int16[@]}"
 run_case "int16 → /CSV" /CSV "$points" "$data/int16.wfm" "${count_args[@]}"
 run_case "int16 → /MLAB" /MLAB "$points" "$data/int16.wfm" "${count_args[@]}"
 run_progress "int16 → /CSV" /CSV "$data/int16.wfm"
@@ -331,22 +342,14 @@ rm -f "$data"/int16*.wfm
 # Random float32 values print all seven significant digits.
 float32=(--encoding float32 --pattern random --interval 2e-10 --hoffset -1e-4)
 log "making float32 files ($points points)"
-make_input "$data/float32.wfm" "${float32[@]}" --points "$points"
-make_input "$data/float32_small.wfm" "${float32[@]}" --points "$small"
-make_input "$data/float32_one.wfm" "${float32[@]}" --points 1
-count_args=("$data/float32_small.wfm" "$small" "$data/float32_one.wfm" 1)
-[ "$counter" = perf ] && count_args=("$data/float32.wfm" "$points" "$data/float32_one.wfm" 1)
+make_vector_inputs float32 "$points" "$small" "${float32[@]}"
 run_case "float32 → /CSV" /CSV "$points" "$data/float32.wfm" "${count_args[@]}"
 rm -f "$data"/float32*.wfm
 
 # Five frames; the command line exports the first only.
 int8=(--encoding int8 --frames 5 --pattern sine --scale 0.04 --interval 4e-9 --hoffset -1e-3)
 log "making int8 5-frame files ($frame_points points per frame)"
-make_input "$data/int8.wfm" "${int8[@]}" --points "$frame_points"
-make_input "$data/int8_small.wfm" "${int8[@]}" --points "$frame_small"
-make_input "$data/int8_one.wfm" "${int8[@]}" --points 1
-count_args=("$data/int8_small.wfm" "$frame_small" "$data/int8_one.wfm" 1)
-[ "$counter" = perf ] && count_args=("$data/int8.wfm" "$frame_points" "$data/int8_one.wfm" 1)
+make_vector_inputs int8 "$frame_points" "$frame_small" "${int8[@]}"
 run_case "int8 5 frames → /CSV" /CSV "$frame_points" "$data/int8.wfm" "${count_args[@]}"
 rm -f "$data"/int8*.wfm
 
