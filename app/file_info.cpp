@@ -10,8 +10,10 @@
 #include "app/output_names.h"
 #include "app/text_escape.h"
 #include "library/input_check.h"
+#include "library/waveform_file_parts.h"
+#include "morvane/error.h"
+#include "morvane/waveform_file.h"
 #include "platform/console.h"
-#include "platform/stdio_file.h"
 #include "wfm/header_reader.h"
 #include "wfm/quen_wfm.h"
 
@@ -144,13 +146,15 @@ void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
 bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefore) {
   // "-" is the standard input, as in a conversion.
   const std::string path = inputName == "-" ? kStandardInputName : inputName;
-  CStdioFile file;
-  CFileException openError;
-  if (!file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive, &openError)) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", openError.what()});
+  std::optional<morvane::WaveformFile> input;
+  try {
+    input.emplace(path);
+  } catch (const morvane::Error& error) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", error.Reason()});
     return false;
   }
-  QuenWfm waveform(&file);
+  QuenWfm& waveform = *input->Internals().waveform;
+  // The problem names the input as the user wrote it, "-" included.
   if (std::optional<std::string> problem = DescribeUnconvertibleInput(waveform, inputName)) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
     return false;
