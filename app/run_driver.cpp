@@ -41,18 +41,12 @@ void PrintFurtherReasons(const morvane::Error& error) {
 void PrintFailure(const RunRequest& run, const morvane::Error& error) {
   switch (error.Kind()) {
     case morvane::ErrorKind::cannotOpenInput:
-      PrintCannotOpen(run, error, "reading");
-      PrintFurtherReasons(error);
-      return;
     case morvane::ErrorKind::cannotCreateOutput:
-      PrintCannotOpen(run, error, "writing");
+      PrintCannotOpen(run, error, error.Kind() == morvane::ErrorKind::cannotOpenInput ? "reading" : "writing");
       PrintFurtherReasons(error);
       return;
     case morvane::ErrorKind::notConvertible:
     case morvane::ErrorKind::invalidRequest:
-      PrintLine(Stream::error, {"Morvane: Fatal Error - ", error.Reason()});
-      PrintFurtherReasons(error);
-      break;
     case morvane::ErrorKind::conversionFailed:
       for (const std::string& reason : error.Reasons()) PrintLine(Stream::error, {"Morvane: Fatal Error - ", reason});
       break;
