@@ -13,21 +13,17 @@
 using console::PrintLine;
 using console::Stream;
 
-namespace {
-
-std::string SwitchList() {
+std::string SwitchList(std::string_view separator) {
   std::string list;
   for (const ExportFormat& format : kExportFormats) {
-    if (!list.empty()) list += " | ";
+    if (!list.empty()) list += separator;
     list += format.formatSwitch;
   }
   return list;
 }
 
-}  // namespace
-
 void PrintUsage() {
-  PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ ", SwitchList(), " ] [OutputFile] ]"});
+  PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ ", SwitchList(" | "), " ] [OutputFile] ]"});
 }
 
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/run_request.h"
 #include "export/conversion_request.h"
 #include "export/export_format.h"
+
+// The format switches in the table's order, joined by `separator`.
+std::string SwitchList(std::string_view separator);
 
 // Writes the usage text to the error stream.
 void PrintUsage();

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/command_line.h"
 #include "app/option_table.h"
-#include "export/export_format.h"
 #include "morvane/version.h"
 #include "platform/console.h"
 
@@ -23,16 +23,10 @@ std::string OptionLine(const OptionSpec& spec) {
   return line + std::string(spec.help);
 }
 
-std::string SwitchList() {
-  std::string list;
-  for (const ExportFormat& format : kExportFormats) list += (list.empty() ? "" : "|") + std::string(format.formatSwitch);
-  return list;
-}
-
 }  // namespace
 
 void PrintHelp() {
-  PrintLine(Stream::output, {"Usage: morvane [OPTIONS] INPUT ", SwitchList(), " [OUTPUT]"});
+  PrintLine(Stream::output, {"Usage: morvane [OPTIONS] INPUT ", SwitchList("|"), " [OUTPUT]"});
   PrintLine(Stream::output, {"       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT..."});
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
