@@ -1,10 +1,10 @@
 #include "app/command_line.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "app/options.h"
 #include "app/options_run.h"
+#include "app/output_names.h"
 #include "app/run_driver.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
@@ -24,23 +24,6 @@ std::string SwitchList(std::string_view separator) {
 
 void PrintUsage() {
   PrintLine(Stream::error, {"\nUsage: Morvane [ /? | InputFile [ ", SwitchList(" | "), " ] [OutputFile] ]"});
-}
-
-std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
-  std::string outputName = inputName;
-  const std::string_view extension = format.extension;
-  // A dot in a folder name is no extension: the name must stay in the input's folder.
-  const std::size_t slash = inputName.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = inputName.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) {
-    outputName += extension;
-  } else {
-    // The three characters after the dot are replaced; any that follow them stay.
-    std::size_t replaced = std::min<std::size_t>(3, inputName.size() - dot - 1);
-    outputName.replace(dot + 1, replaced, extension);
-  }
-  return outputName;
 }
 
 std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv, bool announceNames) {

@@ -1,5 +1,6 @@
 #include "app/output_names.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -14,12 +15,32 @@ std::string CanonicalPath(const std::string& name) {
   return path.string();
 }
 
+// Where the file name begins, after the folders: a dot in a folder name is no extension, and the
+// output stays in the input's folder.
+std::size_t FileNameStart(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
 }  // namespace
+
+std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
+  std::string outputName = inputName;
+  const std::string_view extension = format.extension;
+  const std::size_t dot = inputName.rfind('.');
+  if (dot == std::string::npos || dot < FileNameStart(inputName)) {
+    outputName += extension;
+  } else {
+    // The three characters after the dot are replaced; any that follow them stay.
+    const std::size_t replaced = std::min<std::size_t>(3, inputName.size() - dot - 1);
+    outputName.replace(dot + 1, replaced, extension);
+  }
+  return outputName;
+}
 
 std::string ConverterOutputName(const std::string& inputName, const ExportFormat& format,
                                 const std::string& directory) {
-  const std::size_t slash = inputName.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t nameStart = FileNameStart(inputName);
   std::string stem = inputName.substr(nameStart);
   // A leading dot makes a hidden name, not an extension.
   const std::size_t dot = stem.rfind('.');

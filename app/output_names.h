@@ -1,5 +1,5 @@
-// The outputs of the converter form: their names, and the refusal of a batch whose outputs would
-// land on one another or on an input.
+// The outputs' names, derived from the inputs' in either form, and the refusal of a batch whose
+// outputs would land on one another or on an input.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,11 @@
 // The names that stand for the standard streams.
 inline constexpr const char* kStandardInputName = "/dev/stdin";
 inline constexpr const char* kStandardOutputName = "/dev/stdout";
+
+// The output name of the specified form for an input name: the three characters after the last
+// dot of the file name become the format's extension (appended when fewer follow, or with no dot in
+// the file name).
+std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
 
 // The input's file name with its extension replaced by the format's, or the extension added when it
 // has none ("scope.wfm" gives "scope.csv", "wave" gives "wave.csv"); in `directory` when one is
