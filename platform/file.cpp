@@ -10,6 +10,26 @@
 
 namespace {
 
+// The loop under ReadFromDescriptor and ReadAt, as ReadFromDescriptor describes it;
+// `readSome(to, wanted, done)` is one read or pread.
+template <typename ReadSome>
+std::size_t ReadUntilFailure(void* buffer, std::size_t count, int& failure, ReadSome readSome) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t delivered = 0;
+  failure = 0;
+  while (delivered < count) {
+    ssize_t got = readSome(bytes + delivered, count - delivered, delivered);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    delivered += static_cast<std::size_t>(got);
+  }
+  return delivered;
+}
+
 // Anything but a directory opens for reading: a device is read as a file is, and an input that
 // cannot seek (a pipe, a FIFO, a terminal) is read from a copy of what it delivers. A FIFO waits
 // for its writer, as any reader of it does.
@@ -55,8 +75,7 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
 std::size_t CFile::Read(void* buffer, std::size_t count) {
   int failure = 0;
   std::size_t got = ReadFromDescriptor(buffer, count, failure);
-  if (failure != 0 && got == 0) throw CFileException::FromErrno(failure, path_);
-  return got;
+  return GotOrRaise(got, failure);
 }
 
 void CFile::Write(const void* buffer, std::size_t count) { WriteToDescriptor(buffer, count); }
@@ -81,39 +100,23 @@ void CFile::Remove(const char* fileName) {
 }
 
 std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count, int& failure) {
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t delivered = 0;
-  failure = 0;
-  while (delivered < count) {
-    ssize_t got = ::read(fd_, bytes + delivered, count - delivered);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    delivered += static_cast<std::size_t>(got);
-  }
-  return delivered;
+  return ReadUntilFailure(buffer, count, failure,
+                          [this](char* to, std::size_t wanted, std::size_t) { return ::read(fd_, to, wanted); });
 }
 
 std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::int64_t position) {
   if (position < 0) throw CFileException::FromErrno(EINVAL, path_);
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t delivered = 0;
-  while (delivered < count) {
-    ssize_t got = ::pread(fd_, bytes + delivered, count - delivered,
-                          static_cast<off_t>(position + static_cast<std::int64_t>(delivered)));
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // The bytes before a failure are good: they are delivered, and a read from there raises.
-      if (delivered > 0) break;
-      throw CFileException::FromErrno(errno, path_);
-    }
-    delivered += static_cast<std::size_t>(got);
-  }
-  return delivered;
+  int failure = 0;
+  std::size_t got = ReadUntilFailure(buffer, count, failure, [this, position](char* to, std::size_t wanted,
+                                                                              std::size_t done) {
+    return ::pread(fd_, to, wanted, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+  });
+  return GotOrRaise(got, failure);
+}
+
+std::size_t CFile::GotOrRaise(std::size_t got, int failure) const {
+  if (failure != 0 && got == 0) throw CFileException::FromErrno(failure, path_);
+  return got;
 }
 
 void CFile::WriteToDescriptor(const void* buffer, std::size_t count) {

@@ -67,6 +67,8 @@ class CFile {
   // Reads until `count` bytes, the end of the file or a read error, whose errno goes to `failure`
   // (0 when none); answers the bytes read.
   std::size_t ReadFromDescriptor(void* buffer, std::size_t count, int& failure);
+  // What every read answers: the bytes it got, or, when a failure left it none, that failure raised.
+  std::size_t GotOrRaise(std::size_t got, int failure) const;
   void WriteToDescriptor(const void* buffer, std::size_t count);
   std::int64_t SeekDescriptor(std::int64_t offset, int whence);
   void Attach(int fd, std::string path) { fd_ = fd; path_ = std::move(path); }

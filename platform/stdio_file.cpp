@@ -68,8 +68,7 @@ std::size_t CStdioFile::Read(void* buffer, std::size_t count) {
     // Where a failed read left the descriptor is not trusted: the next transfer seeks first.
     if (failure != 0) descriptorPositionKnown_ = false;
   }
-  if (failure != 0 && delivered == 0) throw CFileException::FromErrno(failure, path_);
-  return delivered;
+  return GotOrRaise(delivered, failure);
 }
 
 std::int64_t CStdioFile::Seek(std::int64_t offset, SeekPosition from) {
