@@ -52,8 +52,6 @@ std::size_t ReadUntilShort(unsigned char* bytes, std::size_t count, ReadSome rea
 
 QuenWfm::QuenWfm(CFile* file) : file_(file) {
   ReadHeader();
-  triggerPointValid_ = false;
-  triggerPoint_ = 0;
 }
 
 bool QuenWfm::ReadHeader() {
@@ -111,13 +109,7 @@ std::int32_t QuenWfm::GetVerticalSize() {
 
 double QuenWfm::GetTriggerTime() { return GetSampleInterval() * header_.updateSpec.ttOffset; }
 
-std::int32_t QuenWfm::GetTriggerPoint() {
-  if (triggerPointValid_) return triggerPoint_;
-  if (GetSampleInterval() == 0.0) return 0;
-  triggerPoint_ = TriggerPointOf();
-  triggerPointValid_ = true;
-  return triggerPoint_;
-}
+std::int32_t QuenWfm::GetTriggerPoint() { return TriggerPointOf(); }
 
 std::int32_t QuenWfm::TriggerPointOf() const {
   const double interval = header_.implicitDimension1.scale;
@@ -155,9 +147,11 @@ double QuenWfm::GetVerticalValue(std::int32_t row) {
   return GetVerticalOffset() + p;
 }
 
-double QuenWfm::GetSampleTime(std::int32_t index) {
+double QuenWfm::GetSampleTime(std::int32_t index) { return TimeOf(index, TriggerPointOf()); }
+
+double QuenWfm::TimeOf(std::int64_t index, std::int64_t triggerPoint) const {
   // 64-bit difference: exact for every pair of int32 values.
-  return GetSampleInterval() * static_cast<double>(static_cast<std::int64_t>(index) - GetTriggerPoint());
+  return header_.implicitDimension1.scale * static_cast<double>(index - triggerPoint);
 }
 
 std::int64_t QuenWfm::DataBase() const {
@@ -245,11 +239,8 @@ void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, st
 
 void QuenWfm::DecodeTimes(const unsigned char* /*bytes*/, std::int64_t firstPoint, std::size_t count,
                           double* times) const {
-  const double interval = header_.implicitDimension1.scale;
   const std::int64_t triggerPoint = TriggerPointOf();
-  for (std::size_t j = 0; j < count; ++j) {
-    times[j] = interval * static_cast<double>(firstPoint + static_cast<std::int64_t>(j) - triggerPoint);
-  }
+  for (std::size_t j = 0; j < count; ++j) times[j] = TimeOf(firstPoint + static_cast<std::int64_t>(j), triggerPoint);
 }
 
 int QuenWfm::RawSampleBits() const {

@@ -86,8 +86,10 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   std::int64_t PointPosition(std::int64_t frame, std::int64_t point) const;
   std::int64_t CellPosition(std::int64_t cell) const;
   std::int64_t RunPosition(std::int64_t frame, std::int64_t first, std::int64_t skip) const;
-  // The trigger point as GetTriggerPoint answers it, computed afresh.
+  // The trigger point as GetTriggerPoint answers it, from the header.
   std::int32_t TriggerPointOf() const;
+  // The time of a point, as GetSampleTime answers it.
+  double TimeOf(std::int64_t index, std::int64_t triggerPoint) const;
   // Reads `count` samples from the current position into values; samples that the file does not
   // deliver become NaN.
   void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
@@ -105,8 +107,6 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   bool swapBytes_ = false;
   HeaderVerdict verdict_ = HeaderVerdict::unreadable;
   WfmFileHeader header_{};
-  bool triggerPointValid_ = false;
-  std::int32_t triggerPoint_ = 0;
   // Counted by every reading thread.
   std::atomic<std::int64_t> asked_{0};
   std::atomic<std::int64_t> missing_{0};
