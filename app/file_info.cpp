@@ -14,7 +14,6 @@
 #include "morvane/error.h"
 #include "morvane/waveform_file.h"
 #include "platform/console.h"
-#include "wfm/header_reader.h"
 #include "wfm/quen_wfm.h"
 
 using console::PrintLine;
@@ -67,34 +66,35 @@ std::string_view StorageOrderName(std::uint32_t storageType) {
   return storageType == 4 ? "row order" : storageType == 5 ? "column order" : "none";
 }
 
-// Only called for a waveform that the conversion would accept.
-std::vector<Fact> FactsOf(QuenWfm& waveform) {
+// Only called for a waveform that the conversion would accept. The library's summary gives what it
+// holds; the rest comes from the header.
+std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) {
   const WfmFileHeader& header = waveform.Header();
-  const bool database = waveform.IsWaveformDatabase();
-  const std::string horizontalUnits = waveform.GetHorizontalUnits();
+  const bool database = info.isDatabase;
+  const std::string& horizontalUnits = info.horizontalUnits;
   std::vector<Fact> facts = {
-      {"version", "version", std::int64_t{header_reader::VersionOf(header.staticFileInfo.versionString)}},
-      {"byte order", "byte_order", Name{waveform.SwapsBytes() ? "big-endian" : "little-endian"}},
+      {"version", "version", std::int64_t{info.fileVersion}},
+      {"byte order", "byte_order", Name{info.bigEndian ? "big-endian" : "little-endian"}},
       {"data", "data", Name{database ? "database" : "waveform"}},
       {"sample encoding", "sample_encoding", Name{database ? "int64 counts" : EncodingName(*waveform.Encoding())}},
-      {"record length", "record_length", std::int64_t{waveform.GetRecordLength()}},
-      {"frames", "frames", std::int64_t{waveform.GetFrameCount()}},
-      {"sample interval", "sample_interval", waveform.GetSampleInterval(), horizontalUnits},
+      {"record length", "record_length", std::int64_t{info.recordLength}},
+      {"frames", "frames", std::int64_t{info.frameCount}},
+      {"sample interval", "sample_interval", info.sampleInterval, horizontalUnits},
       {"horizontal units", "horizontal_units", Text{horizontalUnits}, {}, true},
-      {"trigger point", "trigger_point", std::int64_t{waveform.GetTriggerPoint()}},
-      {"trigger time", "trigger_time", waveform.GetTriggerTime(), horizontalUnits},
-      {"horizontal offset", "horizontal_offset", waveform.GetHorizontalOffset(), horizontalUnits},
-      {"label", "label", Text{waveform.GetLabel()}},
+      {"trigger point", "trigger_point", std::int64_t{info.triggerPoint}},
+      {"trigger time", "trigger_time", info.triggerTime, horizontalUnits},
+      {"horizontal offset", "horizontal_offset", info.horizontalOffset, horizontalUnits},
+      {"label", "label", Text{info.label}},
   };
   if (database) {
     // The rows' values: offset + interval * (row - user offset).
-    const std::string verticalUnits = waveform.GetVerticalUnits();
+    const std::string& verticalUnits = info.verticalUnits;
     facts.push_back({"vertical scale", "vertical_scale", waveform.GetVerticalInterval(), verticalUnits});
     facts.push_back({"vertical offset", "vertical_offset", waveform.GetVerticalOffset(), verticalUnits});
     facts.push_back({"vertical user offset", "vertical_user_offset", waveform.GetVerticalUserOffset()});
     facts.push_back({"vertical units", "vertical_units", Text{verticalUnits}, {}, true});
-    facts.push_back({"columns", "columns", std::int64_t{waveform.GetRecordLength()}});
-    facts.push_back({"rows", "rows", std::int64_t{waveform.GetVerticalSize()}});
+    facts.push_back({"columns", "columns", std::int64_t{info.recordLength}});
+    facts.push_back({"rows", "rows", std::int64_t{info.rowCount}});
     facts.push_back(
         {"storage order", "storage_order", Name{StorageOrderName(header.explicitDimension1.storageType)}});
   } else {
@@ -159,7 +159,7 @@ bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefor
     PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
     return false;
   }
-  const std::vector<Fact> facts = FactsOf(waveform);
+  const std::vector<Fact> facts = FactsOf(input->Info(), waveform);
   if (asJson) {
     PrintAsJson(inputName, facts);
   } else {
