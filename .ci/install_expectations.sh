@@ -1,5 +1,8 @@
 # What an install must hold, shared by the install and package checks (sourced, not run).
 
+# The examples that an install ships.
+shipped_examples="scope.wfm bigendian_v2.wfm database.wfm"
+
 # The version that CMake gave the build, from the header it generated.
 built_version() {
   sed -n 's/^inline constexpr const char kVersion\[\] = "\(.*\)";$/\1/p' build/default/generated/morvane/version.h
@@ -13,7 +16,7 @@ program_files() {
   echo share/doc/morvane/README.md
   [ "${DEBIAN_LAYOUT:-}" = 1 ] && echo share/doc/morvane/copyright share/doc/morvane/changelog.gz \
     || echo share/doc/morvane/LICENSE
-  for example in scope.wfm bigendian_v2.wfm database.wfm; do echo share/doc/morvane/examples/$example; done
+  for example in $shipped_examples; do echo share/doc/morvane/examples/$example; done
   if [ -f man/morvane.1 ]; then
     [ "${DEBIAN_LAYOUT:-}" = 1 ] && echo share/man/man1/morvane.1.gz || echo share/man/man1/morvane.1
   fi
@@ -50,7 +53,7 @@ expect_installed_tree() {
 expect_program_contents() {
   local prefix=$1 doc=$1/share/doc/morvane
   cmp README.md "$doc/README.md"
-  for example in scope.wfm bigendian_v2.wfm database.wfm; do cmp "examples/$example" "$doc/examples/$example"; done
+  for example in $shipped_examples; do cmp "examples/$example" "$doc/examples/$example"; done
   if [ -f "$doc/LICENSE" ]; then cmp LICENSE "$doc/LICENSE"; fi
   if [ -f "$prefix/share/man/man1/morvane.1" ]; then cmp man/morvane.1 "$prefix/share/man/man1/morvane.1"; fi
   if [ -f "$prefix/share/man/man1/morvane.1.gz" ]; then
