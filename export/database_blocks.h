@@ -70,9 +70,9 @@ class DatabaseBlocks {
   void Format(CellBlock& block, std::string_view separator, std::string_view lineEnd, LinePrefix& prefix) const {
     block.text.Clear();
     block.lineEnds.clear();
-    const bool endsLines = block.firstCell + block.cells == cellsPerLine_;
+    const bool startsLines = StartsLines(block), endsLines = EndsLines(block);
     for (std::int64_t l = 0; l < block.lines; ++l) {
-      if (block.firstCell == 0) prefix(block.text, block.firstLine + l);
+      if (startsLines) prefix(block.text, block.firstLine + l);
       AppendCounts(block.text, block.counts.data() + l * block.cells, block.cells, separator,
                    endsLines ? lineEnd : separator);
       block.lineEnds.push_back(block.text.Size());
