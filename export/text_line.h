@@ -56,9 +56,8 @@ class TextLine {
   }
   // As above, or the shortest exact text when the spelling asks for it.
   TextLine& General(double value, int width, int precision, const NumberSpelling& spelling) {
-    if (!spelling.exact) return General(value, width, precision);
-    Reserve(size_ + numfmt::kGeneralSlack);
-    size_ = numfmt::FormatShortest(data_.get() + size_, value) - data_.get();
+    Reserve(size_ + static_cast<std::size_t>(width) + numfmt::kGeneralSlack);
+    size_ = spelling.General(data_.get() + size_, value, width, precision) - data_.get();
     return *this;
   }
   TextLine& Fixed(double value, const NumberSpelling& spelling) {
