@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/unnamed_files.h"
+
 namespace {
 
 std::string TemporaryDirectory() {
@@ -18,7 +20,7 @@ std::string TemporaryDirectory() {
 int CreateUnnamedFile() {
   const std::string directory = TemporaryDirectory();
   int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  if (fd >= 0 || !UnnamedFilesUnsupported(errno)) return fd;
   // A file system without unnamed files: a named one, unlinked at once.
   std::string pattern = directory + "/.morvane-input-XXXXXX";
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);

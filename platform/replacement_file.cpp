@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/interrupt_cleanup.h"
+#include "platform/unnamed_files.h"
 
 namespace {
 
@@ -149,8 +150,6 @@ std::string HiddenNameIn(const std::string& directory, unsigned attempt) {
   for (int i = 0; i < 6; ++i, seed /= 62) name += kLetters[seed % 62];
   return name;
 }
-
-bool UnnamedFilesUnsupported(int reason) { return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL; }
 
 }  // namespace
 
