@@ -70,12 +70,15 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
   CreateOutput(outputFile, request.outputName, request.settings);
   ReplacementFile headerFile;
   const bool separateHeader = !request.headerFileName.empty();
+  auto discardOutputs = [&] {
+    if (separateHeader) DiscardFailedOutput(headerFile);
+    DiscardFailedOutput(outputFile);
+  };
   try {
     if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
     parts.RequireConvertible();
   } catch (const Error& error) {
-    if (separateHeader) DiscardFailedOutput(headerFile);
-    DiscardFailedOutput(outputFile);
+    discardOutputs();
     if (report.Reasons().empty()) throw;
     // An output that could not be removed is said after what failed.
     std::vector<std::string> reasons = error.Reasons();
@@ -94,8 +97,7 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
     outputFile.Commit();
   } catch (const CFileException& error) {
     ReportFileException(error);
-    if (separateHeader) DiscardFailedOutput(headerFile);
-    DiscardFailedOutput(outputFile);
+    discardOutputs();
     throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
   }
 }
