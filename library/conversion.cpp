@@ -39,9 +39,12 @@ void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSe
   }
 }
 
+// The machine is asked (its CPUs, its cgroup quotas) only when the request leaves the threads open:
+// a batch names them for every run.
 ExportTuning TuningFor(const Request& request) {
-  ExportTuning tuning = ExportTuning::ForThisMachine();
-  if (request.formattingThreads > 0) tuning.threads = request.formattingThreads;
+  if (request.formattingThreads == 0) return ExportTuning::ForThisMachine();
+  ExportTuning tuning;
+  tuning.threads = request.formattingThreads;
   return tuning;
 }
 
