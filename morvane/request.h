@@ -15,7 +15,7 @@ struct Request {
   std::int32_t format = 0;     // a format code, see FormatCode
   std::string headerFileName;  // where the math-package layouts put their header values; empty: nowhere
   ExportSettings settings = DefaultExportSettings();
-  unsigned formattingThreads = 0;  // 0: as many as the machine offers (at most 8)
+  unsigned formattingThreads = 0;  // 0: one per CPU the process may use (at most 64), or MORVANE_THREADS
 };
 
 // The code of a format by its name: "csv", "txt", "mcad" or "mlab". Raises Error (invalidRequest)
