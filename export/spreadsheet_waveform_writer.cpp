@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/export_range.h"
+#include "export/short_text.h"
 #include "export/value_column.h"
 #include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
@@ -98,24 +99,25 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
   };
   ValueColumn values(source, range, tuning, lineEnd, spelling);
 
+  const ShortText laterGroup(groupOf(kHeaderLines));
+  const ShortText separatorText(separator);
   std::size_t longestGroup = 0;
   for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());
-  const std::size_t maxLineBytes =
-      longestGroup + spelling.MaxSampleBytes(kTimeWidth) + separator.size() + values.MaxCellBytes();
+  // Each piece's fixed-size copy may store past the piece; the last piece's room covers it.
+  const std::size_t maxLineBytes = std::max(longestGroup, ShortText::kStoreBytes) + spelling.MaxSampleBytes(kTimeWidth) +
+                                   std::max(separator.size(), ShortText::kStoreBytes) + values.MaxCellBytes();
 
   auto formatLines = [&](LineBlock& block, unsigned worker) {
     block.text.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
-    char* out = block.text.End();
     numfmt::NineDigitRun times;
-    for (std::int32_t j = 0; j < block.count; ++j) {
-      out = ValueColumn::Copy(out, groupOf(block.firstLine + j));
-      if (includeHeader != 0) {
-        out = spelling.NineDigitSample(out, times, block.times[j], kTimeWidth);
-        out = ValueColumn::Copy(out, separator);
-      }
-      out = values.Write(out, block, j, worker);
-    }
-    block.text.SetEnd(out);
+    const double* blockTimes = block.times.data();
+    auto lineStart = [&](char* out, std::int32_t j) {
+      const std::int64_t line = block.firstLine + j;
+      out = line < kHeaderLines ? ValueColumn::Copy(out, groupOf(line)) : laterGroup.CopyTo(out);
+      if (includeHeader == 0) return out;
+      return separatorText.CopyTo(spelling.NineDigitSample(out, times, blockTimes[j], kTimeWidth));
+    };
+    block.text.SetEnd(values.WriteLines(block.text.End(), block, worker, lineStart));
   };
   try {
     std::int64_t lineIndex = WriteWaveformLines(outputFile, source, range, tuning, includeHeader != 0,

@@ -16,6 +16,7 @@
 #include "export/export_tuning.h"
 #include "export/number_spelling.h"
 #include "export/sample_text_table.h"
+#include "export/short_text.h"
 #include "export/value_text_cache.h"
 #include "export/waveform_blocks.h"
 
@@ -26,7 +27,7 @@ class ValueColumn {
       : lineEnd_(lineEnd), spelling_(spelling), caches_(std::max(1u, tuning.threads)) {
     if (tuning.reuseValueTexts && SampleTextTable::Holds(spelling.notANumber.size() + lineEnd.size()) &&
         SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
-      table_.emplace(source, kWidth, kPrecision, lineEnd_, tuning.threads, spelling_);
+      table_.emplace(source, kWidth, kPrecision, lineEnd_.View(), tuning.threads, spelling_);
     }
     // The cache remembers texts of one fixed-digit form.
     if (!tuning.reuseValueTexts || table_ || spelling.exact) cacheUse_ = CacheUse::no;
@@ -35,15 +36,44 @@ class ValueColumn {
   // Whether the blocks are to carry raw samples rather than scaled values.
   bool UsesRawSamples() const { return table_.has_value(); }
 
-  // Room that one value and its line end may take.
+  // Room that one value and its line end may take, and the fixed-size copies past the end.
   std::size_t MaxCellBytes() const {
-    return std::max<std::size_t>(SampleTextTable::kMaxEntry, spelling_.MaxSampleBytes(kWidth) + lineEnd_.size());
+    return std::max<std::size_t>(SampleTextTable::kMaxEntry,
+                                 spelling_.MaxSampleBytes(kWidth) + std::max(lineEnd_.size(), ShortText::kStoreBytes));
   }
 
-  // Writes the value of line j of the block and the line end at `out`; answers the end. The lines
-  // of a block are written in order.
+  // Writes every line of the block at `out` and answers the end: lineStart(out, j) writes what
+  // comes before the value on line j and answers its end; the value and the line end follow.
+  template <typename LineStart>
+  char* WriteLines(char* out, const LineBlock& block, unsigned worker, LineStart&& lineStart) {
+    if (table_) {
+      const SampleTextTable& table = *table_;
+      const std::int32_t* raw = block.raw.data();
+      for (std::int32_t j = 0; j < block.count; ++j) out = table.CopyText(lineStart(out, j), raw[j]);
+      return out;
+    }
+    for (std::int32_t j = 0; j < block.count; ++j) out = Write(lineStart(out, j), block, j, worker);
+    return out;
+  }
+
+  // Whether the run formats through the cache, as its first block decided.
+  bool CachesValueTexts() const { return cacheUse_.load(std::memory_order_relaxed) == CacheUse::yes; }
+
+  // Every line of the block, when the values are all there is on a line.
+  void AppendAll(TextLine& text, const LineBlock& block, unsigned worker) {
+    text.ReserveMore(static_cast<std::size_t>(block.count) * MaxCellBytes());
+    char* out = text.End();
+    text.SetEnd(WriteLines(out, block, worker, [](char* at, std::int32_t) { return at; }));
+  }
+
+  static char* Copy(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+
+ private:
+  // The value of line j of the block and the line end; the lines of a block come in order.
   char* Write(char* out, const LineBlock& block, std::int32_t j, unsigned worker) {
-    if (table_) return table_->CopyText(out, block.raw[j]);
     const double value = block.values[j];
     const bool firstBlock = block.firstLine == 0;
     if (std::isnan(value) || spelling_.exact) {
@@ -54,26 +84,9 @@ class ValueColumn {
       out = numfmt::FormatGeneral(out, value, kWidth, kPrecision);
     }
     if (firstBlock && j + 1 == block.count) DecideCacheUse(caches_[worker]);
-    return Copy(out, lineEnd_);
+    return lineEnd_.CopyTo(out);
   }
 
-  // Whether the run formats through the cache, as its first block decided.
-  bool CachesValueTexts() const { return cacheUse_.load(std::memory_order_relaxed) == CacheUse::yes; }
-
-  // Every line of the block, when the values are all there is on a line.
-  void AppendAll(TextLine& text, const LineBlock& block, unsigned worker) {
-    text.ReserveMore(static_cast<std::size_t>(block.count) * MaxCellBytes());
-    char* out = text.End();
-    for (std::int32_t j = 0; j < block.count; ++j) out = Write(out, block, j, worker);
-    text.SetEnd(out);
-  }
-
-  static char* Copy(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-  }
-
- private:
   static constexpr int kWidth = 12;
   static constexpr int kPrecision = 7;
   // The cache pays where at least seven eighths of the first block's values are repeats: a lookup
@@ -96,7 +109,7 @@ class ValueColumn {
     cacheUse_.store(pays ? CacheUse::yes : CacheUse::no, std::memory_order_relaxed);
   }
 
-  std::string lineEnd_;
+  ShortText lineEnd_;
   NumberSpelling spelling_;
   std::optional<SampleTextTable> table_;
   std::vector<ValueTextCache> caches_;  // one per formatting thread, never shared
