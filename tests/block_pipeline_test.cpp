@@ -1,6 +1,6 @@
 // The block pipeline: blocks come out in order whatever the threads, a source that cannot read in
 // parallel is read in order, and a failure anywhere ends the run with every earlier block written
-// and no later one.
+// and no later one, whoever made the blocks: with two threads the caller makes blocks too.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -83,7 +83,7 @@ TEST(BlockPipeline, BlocksComeOutInOrderAndSequentialSourcesAreReadInOrder) {
 }
 
 TEST(BlockPipeline, AFailureEndsTheRunAfterEveryEarlierBlockIsWritten) {
-  for (unsigned threads : {1u, 4u}) {
+  for (unsigned threads : {1u, 2u, 4u}) {
     for (bool parallelReads : {false, true}) {
       for (Stage stage : {Stage::read, Stage::format, Stage::write}) {
         for (std::int64_t failAt : {0, 5, 199}) {
