@@ -92,10 +92,14 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
 
   if (ConvertWaveform(ConversionRequestFor(request, outputFile, *parts.waveform, separateHeader ? &headerFile : nullptr),
                       TuningFor(request)) != 0) {
+    // The output is discarded already; the header values go with it.
+    if (separateHeader) DiscardFailedOutput(headerFile);
     throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
   }
-  // Success means the whole text reached the files and took their names.
+  // Success means the whole text reached the files and took their names. The output's text is
+  // written out first: a failure there leaves the header values' file as it was.
   try {
+    outputFile.Flush();
     if (separateHeader) headerFile.Commit();
     outputFile.Commit();
   } catch (const CFileException& error) {

@@ -261,9 +261,13 @@ bool ReplacementFile::CreateTemporary(mode_t mode, bool textMode, int& reason) {
 }
 
 void ReplacementFile::Write(const void* buffer, std::size_t count) {
-  if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
   CStdioFile::Write(buffer, count);
   written_ += static_cast<std::int64_t>(count);
+}
+
+void ReplacementFile::Deliver(const char* bytes, std::size_t count) {
+  if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
+  CStdioFile::Deliver(bytes, count);
 }
 
 void ReplacementFile::SetAsideRoom(std::int64_t bytes) {

@@ -53,6 +53,9 @@ class ReplacementFile : public CStdioFile {
  private:
   enum class Way { none, direct, inPlace, unnamedTemporary, namedTemporary };
 
+  // A file written in place is emptied when its first bytes leave the buffer: a run that fails
+  // before, as one whose whole text still fits the buffer does, leaves it as it was.
+  void Deliver(const char* bytes, std::size_t count) override;
   bool CreateTemporary(mode_t mode, bool textMode, int& reason);
   void LinkUnnamedTemporary();
   void EmptyInPlaceTarget();

@@ -194,6 +194,26 @@ TEST_F(ReplacementRules, FileToBeWrittenInPlaceStaysAsItWasWhenTheInputCannotBeC
   EXPECT_EQ(ReadFileBytes(dir / "other.csv"), kPrevious);
 }
 
+// The header values' file, written in place, is emptied only when its text is written out, after
+// the output's whole text: an output that cannot be written, at its end or in the middle of the
+// values, leaves it as it was.
+TEST_F(ReplacementRules, HeaderFileToBeWrittenInPlaceStaysAsItWasWhenTheOutputCannotBeWritten) {
+  wfmtest::WfmRecipe longer;
+  longer.raw.assign(400000, 7);  // more text than the output's buffer holds
+  wfmtest::WriteWfm(dir / "long.wfm", longer);
+  for (const char* input : {"in.wfm", "long.wfm"}) {
+    SCOPED_TRACE(input);
+    const std::string path = dir / "linked.hdr";
+    WriteFileBytes(path, kPrevious);
+    ASSERT_EQ(::link(path.c_str(), (dir / "other.hdr").c_str()), 0);
+    RunResult run = RunMorvaneIn(dir, {"-t", "mlab", "--header-file", "linked.hdr", "-o", "/dev/full", input});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(ReadFileBytes(path), kPrevious);
+    EXPECT_EQ(ReadFileBytes(dir / "other.hdr"), kPrevious);
+    ::unlink((dir / "other.hdr").c_str());
+  }
+}
+
 // An access control list as the system stores it: owner read-write, `uid` read, group read (the
 // mask too), others nothing.
 std::string AccessListGrantingRead(std::uint32_t uid) {
