@@ -54,3 +54,10 @@ inline constexpr OptionSpec kOptions[] = {
     {kOptHelp, 'h', "help", "", "print this help and exit"},
     {kOptVersion, 'V', "version", "", "print the version and exit"},
 };
+
+// One past the largest id: the size of a table indexed by id.
+inline constexpr int kOptionIdLimit = [] {
+  int limit = 0;
+  for (const OptionSpec& option : kOptions) limit = option.id + 1 > limit ? option.id + 1 : limit;
+  return limit;
+}();

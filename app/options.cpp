@@ -177,7 +177,7 @@ class Parser {
 
   ParsedCommandLine& parsed_;
   bool failed_ = false;
-  bool seen_[kOptProgress + 1] = {};
+  bool seen_[kOptionIdLimit] = {};
 };
 
 // The name of the option that getopt could not take, as the user wrote it.
