@@ -144,11 +144,9 @@ void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
 
 // Prints the facts of one file, or the reason it cannot be read; answers whether it could.
 bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefore) {
-  // "-" is the standard input, as in a conversion.
-  const std::string path = inputName == "-" ? kStandardInputName : inputName;
   std::optional<morvane::WaveformFile> input;
   try {
-    input.emplace(path);
+    input.emplace(InputPath(inputName));
   } catch (const morvane::Error& error) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", error.Reason()});
     return false;

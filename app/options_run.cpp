@@ -68,7 +68,7 @@ std::vector<RunRequest> ConverterRuns(const ParsedCommandLine& parsed) {
     RunRequest run;
     run.format = parsed.format;
     const bool standardInput = input == "-";
-    run.inputName = standardInput ? kStandardInputName : input;
+    run.inputName = InputPath(input);
     if (!parsed.output.empty()) {
       run.outputName = parsed.output == "-" ? kStandardOutputName : parsed.output;
     } else if (standardInput) {

@@ -13,6 +13,11 @@
 inline constexpr const char* kStandardInputName = "/dev/stdin";
 inline constexpr const char* kStandardOutputName = "/dev/stdout";
 
+// The file an input name opens: "-" is the standard input.
+inline std::string InputPath(const std::string& inputName) {
+  return inputName == "-" ? kStandardInputName : inputName;
+}
+
 // The output name of the specified form for an input name: the three characters after the last
 // dot of the file name become the format's extension (appended when fewer follow, or with no dot in
 // the file name).
