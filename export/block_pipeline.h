@@ -8,6 +8,12 @@
 // worker starts and the caller makes blocks too while the next one to write is not ready: on two
 // CPUs, two workers and a writer that only wrote left them idle at the hand-offs (6% slower,
 // measured), while with more CPUs the writes bound the run and a writer that formats delays them.
+//
+// The caller starts only the first worker, and worker i starts workers 2i + 1 and 2i + 2 before it
+// takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's
+// thread held back the first write by some 4 ms. A worker that cannot start takes the workers below
+// it with it; those that did start share the blocks. Each worker joins those it started, so the
+// caller joins the first alone, and no thread is joined while another may still be starting it.
 #pragma once
 
 #include <algorithm>
@@ -20,7 +26,7 @@
 
 #include "platform/thread_start.h"
 
-template <typename Slot>
+template <typename Slot, typename StartThread = ThreadStarter>
 class BlockPipeline {
  public:
   // read(slot, block) fills the block's input; format(slot, block, worker) makes its text, with
@@ -29,9 +35,9 @@ class BlockPipeline {
   using Format = std::function<void(Slot&, std::int64_t block, unsigned worker)>;
   using Write = std::function<void(Slot&, std::int64_t block)>;
 
-  BlockPipeline(unsigned threads, bool parallelReads, Read read, Format format)
+  BlockPipeline(unsigned threads, bool parallelReads, Read read, Format format, StartThread startThread = {})
       : threads_(std::max(1u, threads)), parallelReads_(parallelReads), read_(std::move(read)),
-        format_(std::move(format)) {}
+        format_(std::move(format)), startThread_(std::move(startThread)) {}
 
   BlockPipeline(const BlockPipeline&) = delete;
   BlockPipeline& operator=(const BlockPipeline&) = delete;
@@ -46,8 +52,9 @@ class BlockPipeline {
     const unsigned wanted = callerFormats_ ? 1 : threads_;
     const auto workers = static_cast<unsigned>(blocks < 2 || threads_ < 2 ? 0 : std::min<std::int64_t>(blocks, wanted));
     entries_ = std::vector<Entry>(workers == 0 ? 1 : workers + 2);
-    StartWorkers(workers);
-    if (workers_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(Mark(static_cast<std::int64_t>(i)));
+    workers_ = std::vector<std::thread>(workers);
+    if (workers == 0 || !StartWorker(0)) {
       for (std::int64_t block = 0; block < blocks; ++block) {
         Slot& slot = entries_[0].slot;
         read_(slot, block);
@@ -112,12 +119,17 @@ class BlockPipeline {
     word.notify_all();
   }
 
-  // Carries on with the workers that could be started, down to none.
-  void StartWorkers(unsigned workers) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(Mark(static_cast<std::int64_t>(i)));
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) {
-      if (!TryStartThread(workers_, [this, i] { WorkerLoop(i); })) break;
+  // Only the thread that started a worker touches its std::thread.
+  bool StartWorker(unsigned worker) {
+    return startThread_(workers_[worker], worker, [this, worker] { RunWorker(worker); });
+  }
+
+  void RunWorker(unsigned worker) {
+    const unsigned firstChild = 2 * worker + 1;
+    for (unsigned child = firstChild; child < firstChild + 2 && child < workers_.size(); ++child) StartWorker(child);
+    WorkerLoop(worker);
+    for (unsigned child = firstChild; child < firstChild + 2 && child < workers_.size(); ++child) {
+      if (workers_[child].joinable()) workers_[child].join();
     }
   }
 
@@ -189,7 +201,7 @@ class BlockPipeline {
   void Stop() {
     for (Entry& entry : entries_) PublishStop(entry.freeFor);
     PublishStop(nextRead_);
-    for (std::thread& worker : workers_) worker.join();
+    if (!workers_.empty() && workers_[0].joinable()) workers_[0].join();
     workers_.clear();
   }
 
@@ -202,5 +214,6 @@ class BlockPipeline {
   std::vector<Entry> entries_;
   std::atomic<std::int64_t> next_{0};
   alignas(8) Word nextRead_{0};
-  std::vector<std::thread> workers_;
+  StartThread startThread_;
+  std::vector<std::thread> workers_;  // worker i's thread, started by worker (i - 1) / 2 or, the first, here
 };

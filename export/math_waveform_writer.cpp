@@ -66,7 +66,7 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t f
   ValueColumn values(source, range, tuning, GetLineTerminator(outputFile), spelling);
   auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
   try {
-    WriteWaveformLines(outputFile, source, range, tuning, false, values.UsesRawSamples(), formatLines);
+    WriteWaveformLines(outputFile, source, range, tuning, false, values, formatLines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

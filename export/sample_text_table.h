@@ -2,20 +2,25 @@
 // formatted once per run. A writer then copies the text of each raw sample instead of formatting
 // it: the bytes are those of formatting the scaled value, since the table is made from the very
 // same doubles.
+//
+// The table is made by the threads that are to use it: each calls Prepare() before its first copy,
+// takes chunks of entries from a counter until none is left and waits for those that others are
+// still making. A run on one thread makes it all there; a run on many shares the formatting and the
+// first touch of its memory, which is left unfilled until then.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "export/number_spelling.h"
 #include "platform/number_format.h"
-#include "platform/thread_start.h"
 #include "wfm/waveform_source.h"
 
 class SampleTextTable {
@@ -26,39 +31,38 @@ class SampleTextTable {
   // Whether an entry of this many bytes fits a slot.
   static constexpr bool Holds(std::size_t bytes) { return bytes <= kMaxEntry; }
 
-  // Each value as the spelling writes a sample, then the suffix; the entries are formatted on up to
-  // `threads` threads.
-  SampleTextTable(const WaveformSource& source, int width, int precision, std::string_view suffix, unsigned threads,
-                  const NumberSpelling& spelling = {}) {
-    const bool eightBits = source.RawSampleBits() == 8;
-    minRaw_ = eightBits ? -128 : -32768;
-    const std::int32_t values = eightBits ? 256 : 65536;
-    slots_.resize(static_cast<std::size_t>(values) + 1);
-    Fill(slots_.back(), spelling.notANumber, suffix);  // the missing sample, last
-    auto formatRange = [&](std::int32_t begin, std::int32_t end) {
-      char buffer[64];
-      for (std::int32_t i = begin; i < end; ++i) {
-        const double value = source.ScaledValueOf(minRaw_ + i);
-        Fill(slots_[static_cast<std::size_t>(i)],
-             std::string_view(buffer, spelling.Sample(buffer, value, width, precision)), suffix);
+  // Each value as the spelling writes a sample, then the suffix. `source` and the spelling's texts
+  // outlive the table.
+  SampleTextTable(const WaveformSource& source, int width, int precision, std::string_view suffix,
+                  const NumberSpelling& spelling = {})
+      : source_(source), width_(width), precision_(precision), suffix_(suffix), spelling_(spelling),
+        minRaw_(source.RawSampleBits() == 8 ? -128 : -32768),
+        values_(source.RawSampleBits() == 8 ? 256 : 65536),
+        chunks_(static_cast<std::uint32_t>((values_ + kChunkValues - 1) / kChunkValues)),
+        slots_(new Slot[static_cast<std::size_t>(values_) + 1]) {
+    Fill(slots_[static_cast<std::size_t>(values_)], spelling_.notANumber);  // the missing sample, last
+  }
+
+  // Makes every entry that is not made yet, sharing the work with the threads that call it at the
+  // same time, and returns once all are made. Cheap once they are. Raises std::length_error, on
+  // every thread, when a text does not fit its slot.
+  void Prepare() {
+    if (made_.load(std::memory_order_acquire) != chunks_) {
+      for (std::uint32_t chunk = next_.fetch_add(1, std::memory_order_relaxed); chunk < chunks_;
+           chunk = next_.fetch_add(1, std::memory_order_relaxed)) {
+        MakeChunk(chunk);
+        if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) made_.notify_all();
       }
-    };
-    const std::int32_t parts = eightBits ? 1 : static_cast<std::int32_t>(std::clamp(threads, 1u, 16u));
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(parts));
-    std::int32_t part = 1;
-    for (; part < parts; ++part) {
-      const std::int32_t begin = values * part / parts, end = values * (part + 1) / parts;
-      if (!TryStartThread(helpers, [&formatRange, begin, end] { formatRange(begin, end); })) break;
+      for (std::uint32_t seen = made_.load(std::memory_order_acquire); seen != chunks_;
+           seen = made_.load(std::memory_order_acquire)) {
+        made_.wait(seen, std::memory_order_acquire);
+      }
     }
-    // The parts no helper took are formatted here.
-    formatRange(0, values / parts);
-    if (part < parts) formatRange(values * part / parts, values);
-    for (std::thread& helper : helpers) helper.join();
+    if (tooLong_.load(std::memory_order_relaxed)) throw std::length_error("sample text too long");
   }
 
   // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
-  // end.
+  // end. Only after Prepare().
   char* CopyText(char* out, std::int32_t raw) const {
     const Slot& slot = slots_[IndexOf(raw)];
     std::memcpy(out, slot.text, kMaxEntry);
@@ -66,24 +70,56 @@ class SampleTextTable {
   }
 
  private:
+  // Small enough that the last thread to finish keeps the others waiting little, large enough that
+  // the counter is seldom touched.
+  static constexpr std::int32_t kChunkValues = 512;
+
   struct Slot {
     char text[kMaxEntry];
     std::uint8_t length;
   };
 
-  static void Fill(Slot& slot, std::string_view text, std::string_view suffix) {
-    if (text.size() + suffix.size() > kMaxEntry) throw std::length_error("sample text too long");
+  void MakeChunk(std::uint32_t chunk) {
+    const auto begin = static_cast<std::int32_t>(chunk) * kChunkValues;
+    const std::int32_t end = std::min(values_, begin + kChunkValues);
+    char buffer[64];
+    try {
+      for (std::int32_t i = begin; i < end; ++i) {
+        const double value = source_.ScaledValueOf(minRaw_ + i);
+        Fill(slots_[static_cast<std::size_t>(i)],
+             std::string_view(buffer, spelling_.Sample(buffer, value, width_, precision_)));
+      }
+    } catch (const std::length_error&) {
+      tooLong_.store(true, std::memory_order_relaxed);  // published by the count of chunks made
+    }
+  }
+
+  void Fill(Slot& slot, std::string_view text) const {
+    if (text.size() + suffix_.size() > kMaxEntry) throw std::length_error("sample text too long");
     std::memcpy(slot.text, text.data(), text.size());
-    std::memcpy(slot.text + text.size(), suffix.data(), suffix.size());
-    slot.length = static_cast<std::uint8_t>(text.size() + suffix.size());
+    std::memcpy(slot.text + text.size(), suffix_.data(), suffix_.size());
+    slot.length = static_cast<std::uint8_t>(text.size() + suffix_.size());
   }
 
   std::size_t IndexOf(std::int32_t raw) const {
-    return raw == WaveformSource::kMissingRawSample ? slots_.size() - 1 : static_cast<std::size_t>(raw - minRaw_);
+    return raw == WaveformSource::kMissingRawSample ? static_cast<std::size_t>(values_)
+                                                    : static_cast<std::size_t>(raw - minRaw_);
   }
 
-  std::int32_t minRaw_ = 0;
-  std::vector<Slot> slots_;
+  const WaveformSource& source_;
+  const int width_;
+  const int precision_;
+  const std::string suffix_;
+  const NumberSpelling spelling_;
+  const std::int32_t minRaw_;
+  const std::int32_t values_;
+  const std::uint32_t chunks_;
+  // Left unfilled, so that each page is first touched by the thread that makes its entries.
+  const std::unique_ptr<Slot[]> slots_;
+  // 32-bit words, which a thread waits on by their own address.
+  std::atomic<std::uint32_t> next_{0};  // the next chunk to make
+  std::atomic<std::uint32_t> made_{0};  // the chunks made
+  std::atomic<bool> tooLong_{false};
 };
 
 // Whether a table of texts pays for itself: an 8-bit table always does; a 16-bit one, 65536

@@ -120,8 +120,8 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
     block.text.SetEnd(values.WriteLines(block.text.End(), block, worker, lineStart));
   };
   try {
-    std::int64_t lineIndex = WriteWaveformLines(outputFile, source, range, tuning, includeHeader != 0,
-                                                   values.UsesRawSamples(), formatLines);
+    std::int64_t lineIndex = WriteWaveformLines(outputFile, source, range, tuning, includeHeader != 0, values,
+                                                   formatLines);
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;

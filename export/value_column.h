@@ -13,12 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_range.h"
 #include "export/export_tuning.h"
+#include "export/line_block.h"
 #include "export/number_spelling.h"
 #include "export/sample_text_table.h"
 #include "export/short_text.h"
+#include "export/text_line.h"
 #include "export/value_text_cache.h"
-#include "export/waveform_blocks.h"
 
 class ValueColumn {
  public:
@@ -27,7 +29,7 @@ class ValueColumn {
       : lineEnd_(lineEnd), spelling_(spelling), caches_(std::max(1u, tuning.threads)) {
     if (tuning.reuseValueTexts && SampleTextTable::Holds(spelling.notANumber.size() + lineEnd.size()) &&
         SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
-      table_.emplace(source, kWidth, kPrecision, lineEnd_.View(), tuning.threads, spelling_);
+      table_.emplace(source, kWidth, kPrecision, lineEnd_.View(), spelling_);
     }
     // The cache remembers texts of one fixed-digit form.
     if (!tuning.reuseValueTexts || table_ || spelling.exact) cacheUse_ = CacheUse::no;
@@ -35,6 +37,12 @@ class ValueColumn {
 
   // Whether the blocks are to carry raw samples rather than scaled values.
   bool UsesRawSamples() const { return table_.has_value(); }
+
+  // Called by each formatting thread before it writes a block's values: the table of texts is made
+  // by the threads that use it (see SampleTextTable::Prepare).
+  void Prepare() {
+    if (table_) table_->Prepare();
+  }
 
   // Room that one value and its line end may take, and the fixed-size copies past the end.
   std::size_t MaxCellBytes() const {

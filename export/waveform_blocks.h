@@ -9,31 +9,23 @@
 #include "export/export_range.h"
 #include "export/export_tuning.h"
 #include "export/block_pipeline.h"
-#include "export/text_line.h"
+#include "export/line_block.h"
+#include "export/value_column.h"
 #include "export/writer_conventions.h"
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
 
-struct LineBlock {
-  std::int64_t firstLine = 0;  // index of the block's first line in the whole output
-  std::int32_t firstPoint = 0;
-  std::int32_t count = 0;
-  std::vector<unsigned char> bytes;  // the piece as the source read it
-  std::size_t delivered = 0;         // points of it that the source delivered
-  std::vector<double> times;         // filled when the lines carry times
-  std::vector<double> values;        // filled unless the raw samples are used
-  std::vector<std::int32_t> raw;     // filled when they are
-  TextLine text;  // the formatted lines, with the output file's own line ends
-};
-
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
-// block.text. The pipeline's workers read the pieces, decode them, compute the times and make the
-// text; this thread only writes. With rawSamples the blocks carry raw samples instead of values.
-// Reports progress after each block written. Answers the number of lines written.
+// block.text, ending each line with the value cell of `values`. The pipeline's workers read the
+// pieces, decode them, compute the times and make the text; this thread only writes. The blocks
+// carry raw samples instead of values when the value column uses them, and the column is made
+// ready on the workers before their first block's text. Reports progress after each block written.
+// Answers the number of lines written.
 template <typename FormatLines>
 std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const WaveformRange& range,
-                                const ExportTuning& tuning, bool withTimes, bool rawSamples,
+                                const ExportTuning& tuning, bool withTimes, ValueColumn& values,
                                 FormatLines&& format) {
+  const bool rawSamples = values.UsesRawSamples();
   const std::size_t pointBytes = source.BytesPerPoint();
   const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
   const std::int64_t blocksPerFrame = (range.PointCount() + blockPoints - 1) / blockPoints;
@@ -64,6 +56,7 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
       source.DecodeTimes(block.bytes.data(), block.firstPoint, count, block.times.data());
     }
     block.text.Clear();
+    values.Prepare();
     format(block, worker);
   };
   const std::int64_t blocks = blocksPerFrame * range.ExportedFrames();

@@ -1,0 +1,20 @@
+// A block of consecutive waveform lines as the pipeline's workers read, decode and format it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "export/text_line.h"
+
+struct LineBlock {
+  std::int64_t firstLine = 0;  // index of the block's first line in the whole output
+  std::int32_t firstPoint = 0;
+  std::int32_t count = 0;
+  std::vector<unsigned char> bytes;  // the piece as the source read it
+  std::size_t delivered = 0;         // points of it that the source delivered
+  std::vector<double> times;         // filled when the lines carry times
+  std::vector<double> values;        // filled unless the raw samples are used
+  std::vector<std::int32_t> raw;     // filled when they are
+  TextLine text;  // the formatted lines, with the output file's own line ends
+};
