@@ -12,8 +12,7 @@
 // The caller starts only the first worker, and worker i starts workers 2i + 1 and 2i + 2 before it
 // takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's
 // thread held back the first write by some 4 ms. A worker that cannot start takes the workers below
-// it with it; those that did start share the blocks. Each worker joins those it started, so the
-// caller joins the first alone, and no thread is joined while another may still be starting it.
+// it with it; those that did start share the blocks.
 #pragma once
 
 #include <algorithm>
@@ -119,18 +118,17 @@ class BlockPipeline {
     word.notify_all();
   }
 
-  // Only the thread that started a worker touches its std::thread.
+  // A worker's std::thread is set by the thread that starts it, and looked at by Stop() only once
+  // that thread is joined.
   bool StartWorker(unsigned worker) {
     return startThread_(workers_[worker], worker, [this, worker] { RunWorker(worker); });
   }
 
   void RunWorker(unsigned worker) {
-    const unsigned firstChild = 2 * worker + 1;
-    for (unsigned child = firstChild; child < firstChild + 2 && child < workers_.size(); ++child) StartWorker(child);
-    WorkerLoop(worker);
-    for (unsigned child = firstChild; child < firstChild + 2 && child < workers_.size(); ++child) {
-      if (workers_[child].joinable()) workers_[child].join();
+    for (unsigned child = 2 * worker + 1; child <= 2 * worker + 2 && child < workers_.size(); ++child) {
+      StartWorker(child);
     }
+    WorkerLoop(worker);
   }
 
   void WriteInTurn(std::int64_t block, const Write& write) {
@@ -201,7 +199,11 @@ class BlockPipeline {
   void Stop() {
     for (Entry& entry : entries_) PublishStop(entry.freeFor);
     PublishStop(nextRead_);
-    if (!workers_.empty() && workers_[0].joinable()) workers_[0].join();
+    // In the order of the workers: each is joined after the one that started it, which is then done
+    // starting it.
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
     workers_.clear();
   }
 
@@ -215,5 +217,5 @@ class BlockPipeline {
   std::atomic<std::int64_t> next_{0};
   alignas(8) Word nextRead_{0};
   StartThread startThread_;
-  std::vector<std::thread> workers_;  // worker i's thread, started by worker (i - 1) / 2 or, the first, here
+  std::vector<std::thread> workers_;  // worker i's, started by worker (i - 1) / 2 or, the first, here
 };

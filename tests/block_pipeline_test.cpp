@@ -1,11 +1,17 @@
 // The block pipeline: blocks come out in order whatever the threads, a source that cannot read in
-// parallel is read in order, and a failure anywhere ends the run with every earlier block written
-// and no later one, whoever made the blocks: with two threads the caller makes blocks too.
+// parallel is read in order, a failure anywhere ends the run with every earlier block written and no
+// later one, whoever made the blocks (with two threads the caller makes blocks too), and workers that
+// cannot start leave the blocks to those that did.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,16 +27,39 @@ struct Slot {
 
 enum class Stage { none, read, format, write };
 
+// Starts the workers as the pipeline does, but for those listed, which cannot start; each start
+// waits `delay` first, so that starts can still be going on when the run ends.
+struct ChosenStarts {
+  std::set<unsigned> failing;
+  std::chrono::microseconds delay{0};
+  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+  std::shared_ptr<std::set<unsigned>> asked = std::make_shared<std::set<unsigned>>();
+
+  template <typename Function>
+  bool operator()(std::thread& thread, unsigned worker, Function&& function) const {
+    std::this_thread::sleep_for(delay);
+    {
+      std::lock_guard<std::mutex> hold(*lock);
+      asked->insert(worker);
+    }
+    return failing.count(worker) == 0 && TryStartThread(thread, std::forward<Function>(function));
+  }
+};
+
 struct Outcome {
   std::vector<std::int64_t> written;
   std::vector<std::int64_t> readOrder;
+  std::set<unsigned> formatters;  // the workers that formatted a block
+  std::int64_t madeByCaller = 0;  // blocks formatted on the thread that runs the pipeline
+  std::set<unsigned> asked;       // the workers whose start was asked for
   bool raised = false;
 };
 
 // Runs `blocks` blocks; the stage `failing` raises at block `failAt`.
 Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Stage failing = Stage::none,
-                  std::int64_t failAt = -1) {
+                  std::int64_t failAt = -1, const ChosenStarts& starts = {}) {
   Outcome outcome;
+  const std::thread::id caller = std::this_thread::get_id();
   std::mutex readLock;
   auto read = [&](Slot& slot, std::int64_t block) {
     if (failing == Stage::read && block == failAt) throw std::runtime_error("read");
@@ -42,8 +71,11 @@ Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Sta
     if (worker >= threads) throw std::logic_error("worker index out of range");
     if (failing == Stage::format && block == failAt) throw std::runtime_error("format");
     slot.text = std::to_string(slot.read * 3);
+    std::lock_guard<std::mutex> lock(readLock);
+    outcome.formatters.insert(worker);
+    if (std::this_thread::get_id() == caller) ++outcome.madeByCaller;
   };
-  BlockPipeline<Slot> pipeline(threads, parallelReads, read, format);
+  BlockPipeline<Slot, ChosenStarts> pipeline(threads, parallelReads, read, format, starts);
   try {
     pipeline.Run(blocks, [&](Slot& slot, std::int64_t block) {
       if (failing == Stage::write && block == failAt) throw std::runtime_error("write");
@@ -54,6 +86,7 @@ Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Sta
   } catch (const std::runtime_error&) {
     outcome.raised = true;
   }
+  outcome.asked = *starts.asked;
   return outcome;
 }
 
@@ -95,5 +128,63 @@ TEST(BlockPipeline, AFailureEndsTheRunAfterEveryEarlierBlockIsWritten) {
         }
       }
     }
+  }
+}
+
+// Worker i starts workers 2i + 1 and 2i + 2: one that cannot start takes those below it along, and
+// the others share every block, down to the caller alone when the first cannot start. A failure
+// still ends the run at its block.
+TEST(BlockPipeline, WorkersThatCannotStartLeaveTheBlocksToThoseThatDid) {
+  struct Case {
+    std::set<unsigned> failing;
+    std::set<unsigned> asked;    // of 8 workers
+    std::set<unsigned> working;  // those that may format a block; none: the caller makes all
+  };
+  const Case cases[] = {
+      {{}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {{0}, {0}, {}},
+      {{1}, {0, 1, 2, 5, 6}, {0, 2, 5, 6}},
+      {{2, 3}, {0, 1, 2, 3, 4}, {0, 1, 4}},
+      {{7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6}},
+      {{1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}, {0}},
+  };
+  for (const Case& c : cases) {
+    for (bool parallelReads : {false, true}) {
+      for (Stage stage : {Stage::none, Stage::format}) {
+        SCOPED_TRACE(testing::Message() << "failing starts " << testing::PrintToString(c.failing) << ", parallel "
+                                        << parallelReads << ", stage " << static_cast<int>(stage));
+        ChosenStarts starts;
+        starts.failing = c.failing;
+        const std::int64_t failAt = stage == Stage::none ? -1 : 150;
+        Outcome outcome = RunBlocks(8, parallelReads, 300, stage, failAt, starts);
+        EXPECT_EQ(outcome.raised, stage != Stage::none);
+        EXPECT_EQ(outcome.written, Upto(stage == Stage::none ? 300 : failAt));
+        if (!parallelReads) {
+          EXPECT_EQ(outcome.readOrder, Upto(static_cast<std::int64_t>(outcome.readOrder.size())));
+        }
+        EXPECT_EQ(outcome.asked, c.asked);
+        if (c.working.empty()) {
+          EXPECT_EQ(outcome.madeByCaller, static_cast<std::int64_t>(outcome.written.size()));
+        } else {
+          EXPECT_EQ(outcome.madeByCaller, 0);
+          EXPECT_TRUE(std::includes(c.working.begin(), c.working.end(), outcome.formatters.begin(),
+                                    outcome.formatters.end()))
+              << "formatted by " << testing::PrintToString(outcome.formatters);
+        }
+      }
+    }
+  }
+}
+
+// A run that fails at its first block ends while workers are still starting others: it waits for
+// every start, and nothing is written.
+TEST(BlockPipeline, ARunThatEndsWhileWorkersStartWaitsForThem) {
+  for (Stage stage : {Stage::read, Stage::format, Stage::write}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    ChosenStarts starts;
+    starts.delay = std::chrono::milliseconds(2);
+    Outcome outcome = RunBlocks(16, true, 100, stage, 0, starts);
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_TRUE(outcome.written.empty());
   }
 }
