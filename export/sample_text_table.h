@@ -3,10 +3,11 @@
 // it: the bytes are those of formatting the scaled value, since the table is made from the very
 // same doubles.
 //
-// The table is made by the threads that are to use it: each calls Prepare() before its first copy,
-// takes chunks of entries from a counter until none is left and waits for those that others are
-// still making. A run on one thread makes it all there; a run on many shares the formatting and the
-// first touch of its memory, which is left unfilled until then.
+// The table is made in chunks of entries by the threads that are to use it, before their copies:
+// the first block's thread makes only the chunks its own samples need, so that the first write comes
+// early; the others take any chunk not made yet and wait for those that others are still making. A
+// run on one thread makes it all there; a run on many shares the formatting and the first touch of
+// the table's memory, which is left unfilled until then.
 #pragma once
 
 #include <algorithm>
@@ -43,26 +44,45 @@ class SampleTextTable {
     Fill(slots_[static_cast<std::size_t>(values_)], spelling_.notANumber);  // the missing sample, last
   }
 
-  // Makes every entry that is not made yet, sharing the work with the threads that call it at the
-  // same time, and returns once all are made. Cheap once they are. Raises std::length_error, on
-  // every thread, when a text does not fit its slot.
+  // Makes every entry that is not made yet, sharing the work with the threads that call this or
+  // PrepareFor() at the same time, and returns once all are made. Cheap once they are. Raises
+  // std::length_error, on every thread, when a text does not fit its slot.
   void Prepare() {
     if (made_.load(std::memory_order_acquire) != chunks_) {
       for (std::uint32_t chunk = next_.fetch_add(1, std::memory_order_relaxed); chunk < chunks_;
            chunk = next_.fetch_add(1, std::memory_order_relaxed)) {
-        MakeChunk(chunk);
-        if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) made_.notify_all();
+        TryMakeChunk(chunk);
       }
       for (std::uint32_t seen = made_.load(std::memory_order_acquire); seen != chunks_;
            seen = made_.load(std::memory_order_acquire)) {
         made_.wait(seen, std::memory_order_acquire);
       }
     }
-    if (tooLong_.load(std::memory_order_relaxed)) throw std::length_error("sample text too long");
+    RaiseIfTooLong();
+  }
+
+  // The same for the entries of the `count` raw samples at `raw` alone.
+  void PrepareFor(const std::int32_t* raw, std::int32_t count) {
+    std::int32_t low = minRaw_ + values_, high = minRaw_ - 1;
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (raw[i] == WaveformSource::kMissingRawSample) continue;  // its entry is made with the table
+      low = std::min(low, raw[i]);
+      high = std::max(high, raw[i]);
+    }
+    if (low > high) return RaiseIfTooLong();
+    const std::uint32_t first = ChunkOf(low), last = ChunkOf(high);
+    for (std::uint32_t chunk = first; chunk <= last; ++chunk) TryMakeChunk(chunk);
+    for (std::uint32_t chunk = first; chunk <= last; ++chunk) {
+      for (std::uint32_t seen = states_[chunk].load(std::memory_order_acquire); seen != kMade;
+           seen = states_[chunk].load(std::memory_order_acquire)) {
+        states_[chunk].wait(seen, std::memory_order_acquire);
+      }
+    }
+    RaiseIfTooLong();
   }
 
   // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
-  // end. Only after Prepare().
+  // end. Only after Prepare(), or PrepareFor() samples that include it.
   char* CopyText(char* out, std::int32_t raw) const {
     const Slot& slot = slots_[IndexOf(raw)];
     std::memcpy(out, slot.text, kMaxEntry);
@@ -70,14 +90,33 @@ class SampleTextTable {
   }
 
  private:
-  // Small enough that the last thread to finish keeps the others waiting little, large enough that
-  // the counter is seldom touched.
+  // Small enough that the last thread to finish keeps the others waiting little, and that the first
+  // block makes little more than it needs; large enough that the counter is seldom touched.
   static constexpr std::int32_t kChunkValues = 512;
 
   struct Slot {
     char text[kMaxEntry];
     std::uint8_t length;
   };
+
+  // A chunk's state, a 32-bit word that a thread waits on by its own address.
+  static constexpr std::uint32_t kUnmade = 0, kMaking = 1, kMade = 2;
+
+  std::uint32_t ChunkOf(std::int32_t raw) const { return static_cast<std::uint32_t>((raw - minRaw_) / kChunkValues); }
+
+  // Makes the chunk unless another thread has taken it.
+  void TryMakeChunk(std::uint32_t chunk) {
+    std::uint32_t unmade = kUnmade;
+    if (!states_[chunk].compare_exchange_strong(unmade, kMaking, std::memory_order_relaxed)) return;
+    MakeChunk(chunk);
+    states_[chunk].store(kMade, std::memory_order_release);
+    states_[chunk].notify_all();
+    if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) made_.notify_all();
+  }
+
+  void RaiseIfTooLong() const {
+    if (tooLong_.load(std::memory_order_relaxed)) throw std::length_error("sample text too long");
+  }
 
   void MakeChunk(std::uint32_t chunk) {
     const auto begin = static_cast<std::int32_t>(chunk) * kChunkValues;
@@ -90,7 +129,7 @@ class SampleTextTable {
              std::string_view(buffer, spelling_.Sample(buffer, value, width_, precision_)));
       }
     } catch (const std::length_error&) {
-      tooLong_.store(true, std::memory_order_relaxed);  // published by the count of chunks made
+      tooLong_.store(true, std::memory_order_relaxed);  // published with the chunk's state
     }
   }
 
@@ -116,9 +155,9 @@ class SampleTextTable {
   const std::uint32_t chunks_;
   // Left unfilled, so that each page is first touched by the thread that makes its entries.
   const std::unique_ptr<Slot[]> slots_;
-  // 32-bit words, which a thread waits on by their own address.
-  std::atomic<std::uint32_t> next_{0};  // the next chunk to make
-  std::atomic<std::uint32_t> made_{0};  // the chunks made
+  const std::unique_ptr<std::atomic<std::uint32_t>[]> states_{new std::atomic<std::uint32_t>[chunks_]()};
+  std::atomic<std::uint32_t> next_{0};  // the next chunk that Prepare() tries
+  std::atomic<std::uint32_t> made_{0};  // the chunks made, waited on by Prepare()
   std::atomic<bool> tooLong_{false};
 };
 

@@ -39,9 +39,14 @@ class ValueColumn {
   bool UsesRawSamples() const { return table_.has_value(); }
 
   // Called by each formatting thread before it writes a block's values: the table of texts is made
-  // by the threads that use it (see SampleTextTable::Prepare).
-  void Prepare() {
-    if (table_) table_->Prepare();
+  // by the threads that use it, for the first block only as far as its own samples need.
+  void Prepare(const LineBlock& block) {
+    if (!table_) return;
+    if (block.firstLine == 0) {
+      table_->PrepareFor(block.raw.data(), block.count);
+    } else {
+      table_->Prepare();
+    }
   }
 
   // Room that one value and its line end may take, and the fixed-size copies past the end.

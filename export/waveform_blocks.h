@@ -56,7 +56,7 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
       source.DecodeTimes(block.bytes.data(), block.firstPoint, count, block.times.data());
     }
     block.text.Clear();
-    values.Prepare();
+    values.Prepare(block);
     format(block, worker);
   };
   const std::int64_t blocks = blocksPerFrame * range.ExportedFrames();

@@ -173,6 +173,45 @@ TEST(FastPaths, ReusedValueTextsAreTheTextsOfTheValuesForEveryEncoding) {
   }
 }
 
+// The table of texts is made for the first block's own samples first, the rest later: a first block
+// whose samples sit on both sides of the table's inner edges, with later blocks over the whole
+// range, still copies exactly the texts of its values, on any number of threads.
+TEST(FastPaths, TheFirstBlockCopiesTheTextsOfItsOwnSamplesWhateverTheirRange) {
+  TempDir dir;
+  std::mt19937_64 random(11);
+  struct Case {
+    std::int32_t encoding;
+    std::vector<double> first;  // the samples of the first block, repeated across it
+  };
+  const Case cases[] = {
+      {wfmtest::kInt16, {511, 512}},
+      {wfmtest::kInt16, {-1, 0, 1}},
+      {wfmtest::kInt16, {-32768, -32257, -32256}},
+      {wfmtest::kInt16, {32255, 32256, 32767}},
+      {wfmtest::kInt16, {-32768, 32767}},
+      {wfmtest::kInt8, {-128, 127, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "encoding " << c.encoding << ", first block of " << testing::PrintToString(c.first));
+    WfmRecipe recipe;
+    recipe.sampleFormat = c.encoding;
+    recipe.raw = RandomRaw(c.encoding, 70000, random);  // enough points for the table of texts
+    for (std::size_t i = 0; i < 1000; ++i) recipe.raw[i] = c.first[i % c.first.size()];
+    recipe.scale = 1.0 / 3.0;
+    recipe.offset = 0.25;
+    const std::string input = dir / "edges.wfm";
+    wfmtest::WriteWfm(input, recipe);
+    for (unsigned threads : {1u, 2u, 6u}) {
+      ExportTuning fast;
+      fast.threads = threads;
+      fast.blockPoints = 1000;
+      for (Layout layout : {Layout::spreadsheet, Layout::math}) {
+        EXPECT_EQ(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir)) << threads << " threads";
+      }
+    }
+  }
+}
+
 // The first block decides whether the run formats through the cache: scope-like data, of few
 // distinct values, does; data that does not repeat does not. Either way the text is that of
 // formatting every value, in a column's later blocks and in whole conversions.
