@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "export/number_spelling.h"
+#include "platform/buffer_memory.h"
 #include "platform/file.h"
 #include "platform/number_format.h"
 
@@ -80,13 +81,13 @@ class TextLine {
     if (capacity <= capacity_) return;
     std::size_t grown = capacity_ * 2 > capacity ? capacity_ * 2 : capacity;
     // Not zeroed: pages that a worst-case reservation never reaches cost no memory.
-    std::unique_ptr<char[]> bigger(new char[grown]);
+    buffer_memory::Bytes bigger = buffer_memory::Allocate(grown);
     if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = grown;
   }
 
-  std::unique_ptr<char[]> data_;
+  buffer_memory::Bytes data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
