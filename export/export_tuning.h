@@ -6,7 +6,7 @@
 
 struct ExportTuning {
   unsigned threads = 1;                  // 1 formats on the caller's thread
-  std::int32_t blockPoints = 16 * 1024;  // points read and formatted at a time
+  std::int32_t blockPoints = 64 * 1024;  // points read and formatted at a time, at most
   // Whether a value's text may be formatted once and copied: the table of 8- and 16-bit texts, and
   // the cache where the first block shows repeats. Off, every value is formatted.
   bool reuseValueTexts = true;

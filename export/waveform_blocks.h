@@ -15,6 +15,20 @@
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
 
+// Points per block: the tuning's, halved down to 16 Ki points while the record would give each
+// thread fewer than eight blocks. Large blocks write faster (64 Ki against 16 Ki points: 0.9x the
+// time of a 10 M-point "/MLAB" or "/CSV" on 15 CPUs, measured), but a short record in a few large
+// blocks leaves threads idle (1.4x the time of a 1 M-point "/CSV").
+inline std::int64_t BlockPointsFor(const WaveformRange& range, const ExportTuning& tuning) {
+  constexpr std::int64_t kSmallBlock = 16 * 1024;
+  constexpr std::int64_t kBlocksPerThread = 8;
+  const std::int64_t wanted = kBlocksPerThread * std::max(1u, tuning.threads);
+  std::int64_t points = std::max<std::int32_t>(1, tuning.blockPoints);
+  auto blocks = [&](std::int64_t size) { return (range.PointCount() + size - 1) / size * range.ExportedFrames(); };
+  while (points / 2 >= kSmallBlock && blocks(points) < wanted) points /= 2;
+  return points;
+}
+
 // Writes one line per exported point of every exported frame; format(block, workerIndex) fills
 // block.text, ending each line with the value cell of `values`. The pipeline's workers read the
 // pieces, decode them, compute the times and make the text; this thread only writes. The blocks
@@ -27,7 +41,7 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
                                 FormatLines&& format) {
   const bool rawSamples = values.UsesRawSamples();
   const std::size_t pointBytes = source.BytesPerPoint();
-  const std::int64_t blockPoints = std::max<std::int32_t>(1, tuning.blockPoints);
+  const std::int64_t blockPoints = BlockPointsFor(range, tuning);
   const std::int64_t blocksPerFrame = (range.PointCount() + blockPoints - 1) / blockPoints;
   const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
   auto read = [&](LineBlock& block, std::int64_t number) {
