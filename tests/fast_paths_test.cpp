@@ -13,6 +13,7 @@
 
 #include "export/database_writers.h"
 #include "export/value_column.h"
+#include "export/waveform_blocks.h"
 #include "export/waveform_writers.h"
 #include "platform/stdio_file.h"
 #include "tests/support/fake_waveform_helpers.h"
@@ -390,5 +391,33 @@ TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
         }
       }
     }
+  }
+}
+
+// Blocks are as large as the tuning allows where the record gives every thread eight of them, and
+// halve towards 16 Ki points for shorter records; a tuning of smaller blocks is kept as it is.
+TEST(FastPaths, BlocksShrinkForShortRecordsDownToTheSmallSize) {
+  struct Case {
+    std::int64_t points, frames;
+    unsigned threads;
+    std::int32_t tuned;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {10000000, 1, 15, 65536, 65536},  // 153 blocks for 15 threads
+      {1000000, 1, 15, 65536, 16384},   // 62 blocks even so: not below 16 Ki
+      {1000000, 1, 2, 65536, 65536},    // 16 blocks for 2 threads
+      {700000, 1, 2, 65536, 32768},
+      {300000, 4, 2, 65536, 65536},     // the frames count: 20 blocks
+      {5000, 1, 8, 65536, 16384},
+      {5000, 1, 8, 1000, 1000},         // a smaller tuning stands
+  };
+  for (const Case& c : cases) {
+    ExportTuning tuning;
+    tuning.threads = c.threads;
+    tuning.blockPoints = c.tuned;
+    const WaveformRange range{0, c.points - 1, 0, c.frames - 1};
+    EXPECT_EQ(BlockPointsFor(range, tuning), c.expected) << c.points << " points, " << c.frames << " frames, "
+                                                         << c.threads << " threads";
   }
 }
