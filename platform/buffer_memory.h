@@ -2,7 +2,8 @@
 // to the kernel. From the size of a huge page on, it is asked for in huge pages, where the system
 // grants them on request: filling it and copying it into the page cache then walk one page per
 // 2 MB instead of one per 4 KB. For the ring of a 10 M-point "/CSV" on 15 CPUs that took some 5% off
-// the whole run, for about 26 MB more of resident memory (measured).
+// the whole run (measured), at the cost of a whole 2 MB page for each buffer in use, however little
+// of it the text fills.
 #pragma once
 
 #include <cstddef>
