@@ -1,5 +1,5 @@
-// A short piece of every line (a separator, a line end, the empty header cells after the header
-// lines) copied by one fixed-size store instead of a call that copies a variable length.
+// A piece of every line (a separator, a line end, a group of header cells) copied, when it is short,
+// by one fixed-size store instead of a call that copies a variable length.
 #pragma once
 
 #include <algorithm>

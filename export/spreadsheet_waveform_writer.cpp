@@ -87,22 +87,21 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
   const std::string_view lineEnd = GetLineTerminator(outputFile);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
   // share three empty cells.
-  std::vector<std::string> groups;
+  std::vector<ShortText> groups;
   for (std::int64_t lineIndex = 0; lineIndex <= kHeaderLines; ++lineIndex) {
     TextLine group;
     FormatWaveformHeaderCell(lineIndex, group, waveform, separator, lineEnd, range.firstIndex, range.lastIndex,
                              range.ExportedFrames(), includeHeader, spelling);
     groups.emplace_back(group.View());
   }
-  auto groupOf = [&](std::int64_t lineIndex) -> std::string_view {
+  auto groupOf = [&](std::int64_t lineIndex) -> const ShortText& {
     return groups[static_cast<std::size_t>(std::min(lineIndex, kHeaderLines))];
   };
   ValueColumn values(source, range, tuning, lineEnd, spelling);
 
-  const ShortText laterGroup(groupOf(kHeaderLines));
   const ShortText separatorText(separator);
   std::size_t longestGroup = 0;
-  for (const std::string& group : groups) longestGroup = std::max(longestGroup, group.size());
+  for (const ShortText& group : groups) longestGroup = std::max(longestGroup, group.size());
   // Each piece's fixed-size copy may store past the piece; the last piece's room covers it.
   const std::size_t maxLineBytes = std::max(longestGroup, ShortText::kStoreBytes) + spelling.MaxSampleBytes(kTimeWidth) +
                                    std::max(separator.size(), ShortText::kStoreBytes) + values.MaxCellBytes();
@@ -112,8 +111,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
     numfmt::NineDigitRun times;
     const double* blockTimes = block.times.data();
     auto lineStart = [&](char* out, std::int32_t j) {
-      const std::int64_t line = block.firstLine + j;
-      out = line < kHeaderLines ? ValueColumn::Copy(out, groupOf(line)) : laterGroup.CopyTo(out);
+      out = groupOf(block.firstLine + j).CopyTo(out);
       if (includeHeader == 0) return out;
       return separatorText.CopyTo(spelling.NineDigitSample(out, times, blockTimes[j], kTimeWidth));
     };
@@ -125,7 +123,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;
-      line.Text(groupOf(lineIndex)).Text(lineEnd);
+      line.Text(groupOf(lineIndex).View()).Text(lineEnd);
       line.WriteTo(outputFile);
     }
   } catch (const CFileException& error) {

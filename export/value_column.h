@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,11 +76,6 @@ class ValueColumn {
     text.ReserveMore(static_cast<std::size_t>(block.count) * MaxCellBytes());
     char* out = text.End();
     text.SetEnd(WriteLines(out, block, worker, [](char* at, std::int32_t) { return at; }));
-  }
-
-  static char* Copy(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
   }
 
  private:
