@@ -1,13 +1,13 @@
 #include "platform/usable_cpus.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
+
+#include "platform/file.h"
 
 namespace usable_cpus {
 
@@ -16,20 +16,18 @@ namespace {
 // Where the cgroup file systems are mounted on every common distribution and container runtime.
 constexpr const char* kCgroupRoot = "/sys/fs/cgroup";
 
-// The whole of a small file, or what could be read of it. Plain reads: a process's first file
-// streams cost some 0.2 ms more than these reads, all of it before the first write.
+// The whole of a small file, or what could be read of it, through the file layer's plain reads: a
+// process's first file streams cost some 0.2 ms more, all of it before the first write.
 std::string ReadFile(const std::string& path) {
   std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  CFile file;
+  if (!file.Open(path.c_str(), CFile::modeRead)) return text;
   char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+  try {
+    for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  } catch (const CFileException&) {
+    // What came before the failure is all there is.
   }
-  ::close(fd);
   return text;
 }
 
