@@ -44,8 +44,8 @@ void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
   if (waveform.IsWaveformDatabase()) {
     if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return;
     const ExportFormat* format = FindFormatByCode(run.format);
-    const bool spreadsheet = format != nullptr && format->family == WriterFamily::spreadsheet;
-    const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, spreadsheet);
+    const bool restarts = format != nullptr && format->restartsColumnsBeyondRecord;
+    const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, restarts);
     Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
     return;
   }

@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/options.h"
 #include "app/options_run.h"
@@ -15,9 +17,22 @@ using console::Stream;
 
 std::string SwitchList(std::string_view separator) {
   std::string list;
-  for (const ExportFormat& format : kExportFormats) {
+  for (const ExportFormat& format : ExportFormats()) {
+    if (format.formatSwitch.empty()) continue;
     if (!list.empty()) list += separator;
     list += format.formatSwitch;
+  }
+  return list;
+}
+
+std::string FormatNameList(std::string_view separator, std::string_view lastSeparator) {
+  std::vector<const ExportFormat*> formats;
+  for (const ExportFormat& format : ExportFormats()) formats.push_back(&format);
+  std::sort(formats.begin(), formats.end(), [](const ExportFormat* a, const ExportFormat* b) { return a->code < b->code; });
+  std::string list;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) list += i + 1 == formats.size() ? lastSeparator : separator;
+    list += formats[i]->name;
   }
   return list;
 }

@@ -12,6 +12,10 @@
 // The format switches in the table's order, joined by `separator`.
 std::string SwitchList(std::string_view separator);
 
+// The formats' names for -t in the order of their codes, joined by `separator`, the last two by
+// `lastSeparator` ("csv, txt or mlab").
+std::string FormatNameList(std::string_view separator, std::string_view lastSeparator);
+
 // Writes the usage text to the error stream.
 void PrintUsage();
 

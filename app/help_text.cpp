@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/option_table.h"
+#include "export/export_format.h"
 #include "morvane/version.h"
 #include "platform/console.h"
 
@@ -23,11 +24,19 @@ std::string OptionLine(const OptionSpec& spec) {
   return line + std::string(spec.help);
 }
 
+std::string FormatLine(const ExportFormat& format) {
+  std::string line = "  " + std::string(format.name);
+  line.resize(8, ' ');
+  line += format.formatSwitch.empty() ? std::string() : std::string(format.formatSwitch);
+  line.resize(kOptionColumn, ' ');
+  return line + std::string(format.description) + ", ." + std::string(format.extension);
+}
+
 }  // namespace
 
 void PrintHelp() {
   PrintLine(Stream::output, {"Usage: morvane [OPTIONS] INPUT ", SwitchList("|"), " [OUTPUT]"});
-  PrintLine(Stream::output, {"       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT..."});
+  PrintLine(Stream::output, {"       morvane -t ", FormatNameList("|", "|"), " [OPTIONS] INPUT..."});
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
@@ -39,6 +48,9 @@ void PrintHelp() {
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Options:"});
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
+  PrintLine(Stream::output, {""});
+  PrintLine(Stream::output, {"Formats (-t FORMAT, and the first form's switch):"});
+  for (const ExportFormat& format : ExportFormats()) PrintLine(Stream::output, {FormatLine(format)});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"A range that ends beyond the record is clipped to it, with a warning; one that starts"});
   PrintLine(Stream::output, {"beyond it fails the conversion of that file."});

@@ -34,7 +34,7 @@ struct OptionSpec {
 };
 
 inline constexpr OptionSpec kOptions[] = {
-    {kOptTo, 't', "to", "FORMAT", "convert to csv, txt, mcad or mlab; every argument is then an input"},
+    {kOptTo, 't', "to", "FORMAT", "convert to FORMAT (below); every argument is then an input"},
     {kOptOutput, 'o', "output", "FILE", "the output of a single input; - is the standard output"},
     {kOptOutputDirectory, 'd', "output-dir", "DIR", "put the derived outputs in DIR"},
     {kOptJobs, 'j', "jobs", "N", "convert N files at once"},

@@ -82,7 +82,7 @@ class Parser {
         if (const ExportFormat* format = FindFormatByName(value)) {
           parsed_.format = format->code;
         } else {
-          BadValue(spec, value, "csv, txt, mcad or mlab");
+          BadValue(spec, value, FormatNameList(", ", " or "));
         }
         return;
       case kOptOutput:

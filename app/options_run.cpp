@@ -28,11 +28,25 @@ int UsageError(const std::string& detail) {
   return kUsageStatus;
 }
 
+// The names of the formats that write header values to a file of their own: "mcad and mlab".
+std::string HeaderFileFormats() {
+  std::vector<std::string_view> names;
+  for (const ExportFormat& format : ExportFormats()) {
+    if (format.headerValues) names.push_back(format.name);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
 // A header file exists only in the math-package layouts; naming one elsewhere would be ignored.
 std::optional<std::string> HeaderFileProblem(const ParsedCommandLine& parsed, std::int32_t format) {
   const ExportFormat* row = FindFormatByCode(format);
-  if (parsed.headerFileName.empty() || row == nullptr || row->family == WriterFamily::mathPackage) return std::nullopt;
-  return "--header-file serves only mcad and mlab";
+  if (parsed.headerFileName.empty() || row == nullptr || row->headerValues) return std::nullopt;
+  return "--header-file serves only " + HeaderFileFormats();
 }
 
 int RefuseCollision(const std::string& collision) {

@@ -1,14 +1,13 @@
-// The shared engine of the two database writers. The traversal is cut into blocks: bands of whole
+// The shared engine of the database writers. The traversal is cut into blocks: bands of whole
 // lines, or pieces of a line longer than a block. The pipeline's workers read a block's counts as
-// runs of cells adjacent in the source's numbering, whichever way the traversal crosses it, and
-// make its text in one pass over each run; the writing thread writes the blocks in order. Memory
-// stays bounded whatever the database.
+// runs of cells adjacent in the source's numbering, whichever way the traversal crosses it, and an
+// encoder makes the block's bytes (text lines, or fixed-size counts); the writing thread writes
+// the blocks in order. Memory stays bounded whatever the database.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "export/block_pipeline.h"
@@ -17,7 +16,6 @@
 #include "export/text_line.h"
 #include "export/writer_conventions.h"
 #include "platform/file.h"
-#include "platform/number_format.h"
 #include "wfm/waveform_source.h"
 
 struct CellBlock {
@@ -27,8 +25,8 @@ struct CellBlock {
   std::int64_t cells = 0;      // of each of its lines
   std::vector<std::int64_t> counts;  // lines × cells, line after line
   std::vector<std::int64_t> run;
-  TextLine text;
-  std::vector<std::size_t> lineEnds;  // where the text of each of its lines ends
+  TextLine encoded;                   // the block's output bytes
+  std::vector<std::size_t> lineEnds;  // text: where each of its lines ends
 };
 
 class DatabaseBlocks {
@@ -63,46 +61,12 @@ class DatabaseBlocks {
     }
   }
 
-  // Makes the block's text: each line's prefix (at the start of a line) from prefix(text, line), then
-  // its counts, each followed by the separator and a line's last by the line end. A line without
-  // cells is its prefix alone.
-  template <typename LinePrefix>
-  void Format(CellBlock& block, std::string_view separator, std::string_view lineEnd, LinePrefix& prefix) const {
-    block.text.Clear();
-    block.lineEnds.clear();
-    const bool startsLines = StartsLines(block), endsLines = EndsLines(block);
-    for (std::int64_t l = 0; l < block.lines; ++l) {
-      if (startsLines) prefix(block.text, block.firstLine + l);
-      AppendCounts(block.text, block.counts.data() + l * block.cells, block.cells, separator,
-                   endsLines ? lineEnd : separator);
-      block.lineEnds.push_back(block.text.Size());
-    }
-  }
-
   bool StartsLines(const CellBlock& block) const { return block.firstCell == 0; }
   bool EndsLines(const CellBlock& block) const { return block.firstCell + block.cells == cellsPerLine_; }
 
  private:
   std::int64_t Number(std::int64_t line, std::int64_t cell) const {
     return *source_.CellNumber(traversal_.Column(line, cell), traversal_.Row(line, cell));
-  }
-
-  // The lean cell loop: room for the whole run at once, then digits and separators stored in turn.
-  static void AppendCounts(TextLine& text, const std::int64_t* counts, std::int64_t cells,
-                           std::string_view separator, std::string_view last) {
-    if (cells <= 0) return;
-    text.ReserveMore(static_cast<std::size_t>(cells) * (numfmt::kDecimalCapacity + separator.size()) + last.size());
-    char* out = text.End();
-    for (std::int64_t i = 0; i + 1 < cells; ++i) {
-      out = numfmt::FormatDecimal(out, counts[i]);
-      if (separator.size() == 1) {
-        *out++ = separator[0];
-      } else {
-        out = std::copy(separator.begin(), separator.end(), out);
-      }
-    }
-    out = numfmt::FormatDecimal(out, counts[cells - 1]);
-    text.SetEnd(std::copy(last.begin(), last.end(), out));
   }
 
   // Reads `count` cells from `first` and stores them from block position `at` on, `stride` apart;
@@ -156,27 +120,25 @@ class DatabaseBlocks {
   const std::int64_t linesPerBlock_;
 };
 
-// Writes lines 0 to lines - 1 of the traversal. prefix(text, line) appends what leads a line, on
-// any thread; beforeLine(line) runs on this thread just before each of the first `interleaved`
-// lines is written (header values of another file), and its false ends the run. Reports progress
-// after each block. Answers false when beforeLine did; a failed write raises.
-template <typename LinePrefix, typename BeforeLine>
-bool WriteDatabaseLines(CFile& output, WaveformSource& source, const DatabaseTraversal& traversal,
-                        std::int64_t lines, std::string_view separator, const ExportTuning& tuning,
-                        std::int64_t interleaved, LinePrefix&& prefix, BeforeLine&& beforeLine) {
-  const DatabaseBlocks blocks(source, traversal, lines, tuning.blockCells);
-  const std::string_view lineEnd = GetLineTerminator(output);
+// Writes every block of `blocks`, each encoded by encoder.Encode(block, blocks) on any thread.
+// beforeLine(line) runs on this thread just before each of the first `interleaved` lines is written
+// (header values of another file; text encoders mark their line ends), and its false ends the run.
+// Reports progress after each block. Answers false when beforeLine did; a failed write raises.
+template <typename Encoder, typename BeforeLine>
+bool WriteDatabaseBlocks(CFile& output, WaveformSource& source, const DatabaseTraversal& traversal,
+                         const DatabaseBlocks& blocks, const ExportTuning& tuning, Encoder& encoder,
+                         std::int64_t interleaved, BeforeLine&& beforeLine) {
   struct Stopped {};
   auto write = [&](CellBlock& block, std::int64_t number) {
-    if (number == 0) SetAsideRoomForBlocks(output, block.text.Size(), blocks.Count());
+    if (number == 0) SetAsideRoomForBlocks(output, block.encoded.Size(), blocks.Count());
     std::size_t written = 0;
     for (std::int64_t l = 0; l < block.lines && block.firstLine + l < interleaved && blocks.StartsLines(block); ++l) {
       if (!beforeLine(block.firstLine + l)) throw Stopped{};
       const std::size_t end = block.lineEnds[static_cast<std::size_t>(l)];
-      if (end > written) output.Write(block.text.Data() + written, end - written);
+      if (end > written) output.Write(block.encoded.Data() + written, end - written);
       written = end;
     }
-    if (block.text.Size() > written) output.Write(block.text.Data() + written, block.text.Size() - written);
+    if (block.encoded.Size() > written) output.Write(block.encoded.Data() + written, block.encoded.Size() - written);
     if (blocks.EndsLines(block)) {
       const std::int64_t last = block.firstLine + block.lines - 1;
       NotifyProgress(traversal.FractionDoneAfter(last), traversal.CellsDoneAfter(last));
@@ -185,7 +147,11 @@ bool WriteDatabaseLines(CFile& output, WaveformSource& source, const DatabaseTra
   BlockPipeline<CellBlock> pipeline(
       tuning.threads, source.ReadsPiecesInParallel(),
       [&](CellBlock& block, std::int64_t number) { blocks.Read(block, number); },
-      [&](CellBlock& block, std::int64_t, unsigned) { blocks.Format(block, separator, lineEnd, prefix); });
+      [&](CellBlock& block, std::int64_t, unsigned) {
+        block.encoded.Clear();
+        block.lineEnds.clear();
+        encoder.Encode(block, blocks);
+      });
   try {
     pipeline.Run(blocks.Count(), write);
   } catch (const Stopped&) {

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "export/export_tuning.h"
+#include "export/writer_job.h"
 #include "export/text_line.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
-bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
-                              std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
-                              std::int32_t includeHeader, const ExportTuning& tuning = {},
-                              const NumberSpelling& spelling = {});
+bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Appends the two header cells of line `lineIndex`; nothing when includeHeader is 0.
 void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, TextLine& buffer,
@@ -22,9 +19,7 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
                               std::int64_t lastIndex, std::int32_t rowCount, std::int32_t includeHeader,
                               const NumberSpelling& spelling = {});
 
-bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
-                       std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
-                       CFile* headerFile, const ExportTuning& tuning = {}, const NumberSpelling& spelling = {});
+bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Writes header value `lineIndex` and the suffix to headerFile. Answers false only after a reported
 // write failure.

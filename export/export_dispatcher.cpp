@@ -3,40 +3,21 @@
 #include <new>
 #include <string>
 
-#include "export/database_writers.h"
 #include "export/export_format.h"
 #include "export/failure_report.h"
-#include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 #include "platform/stdio_file.h"
 #include "wfm/waveform_source.h"
 
 namespace {
 
-bool RunWriter(const ConversionRequest& request, const ExportFormat& format, bool isDatabase,
-               const ExportTuning& tuning) {
-  CStdioFile& output = *request.outputFile;
-  WaveformSource& source = *request.source;
-  const ExportSettings& s = request.settings;
-  const std::string_view separator = format.separator;
-  const NumberSpelling spelling{s.notANumber, s.exactNumbers};
-  switch (format.family) {
-    case WriterFamily::spreadsheet:
-      if (isDatabase) {
-        return WriteSpreadsheetDatabase(output, source, s.firstPoint, s.lastPoint, separator, s.orientation,
-                                        s.includeHeader, tuning, spelling);
-      }
-      return WriteSpreadsheetWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
-                                      s.firstFrame, s.lastFrame, tuning, spelling);
-    case WriterFamily::mathPackage:
-      if (isDatabase) {
-        return WriteMathDatabase(output, source, s.firstPoint, s.lastPoint, s.orientation, separator,
-                                 s.includeHeader, request.headerFile, tuning, spelling);
-      }
-      return WriteMathWaveform(output, source, s.firstPoint, s.lastPoint, separator, s.includeHeader,
-                               request.headerFile, s.firstFrame, s.lastFrame, tuning, spelling);
-  }
-  return false;
+WriterJob JobFor(const ConversionRequest& request, const ExportFormat& format, const ExportTuning& tuning) {
+  WriterJob job;
+  job.settings = request.settings;
+  job.tuning = tuning;
+  job.separator = format.separator;
+  job.headerFile = request.headerFile;
+  return job;
 }
 
 }  // namespace
@@ -57,7 +38,8 @@ std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTunin
   bool succeeded = false;
   if (const ExportFormat* format = FindFormatByCode(request.format)) {
     try {
-      succeeded = RunWriter(request, *format, isDatabase, tuning);
+      const FormatWriter writer = isDatabase ? format->databaseWriter : format->waveformWriter;
+      succeeded = writer(*request.outputFile, *request.source, JobFor(request, *format, tuning));
     } catch (const std::bad_alloc&) {
       ReportFailure("Out of memory");
     }

@@ -1,51 +1,44 @@
-// The export formats, one row each: the command line, its usage text and the dispatcher all read
-// this table, so a new format is one row here and one writer.
+// The export formats, one row each, holding everything about a format: its names, its extension,
+// its writers and what it accepts. The command lines, the usage and help texts, the dispatcher and
+// the fuzzer read the table, so a new format is one row and one writer file.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
-// Which pair of writers (waveform, database) produces a format's layout.
-enum class WriterFamily { spreadsheet, mathPackage };
+#include "export/writer_job.h"
+
+class CFile;
+class WaveformSource;
+
+// Every writer: true when the whole output was written, false after a reported failure.
+using FormatWriter = bool (*)(CFile& output, WaveformSource& source, const WriterJob& job);
 
 struct ExportFormat {
-  std::string_view formatSwitch;  // the command-line switch, matched exactly
+  std::string_view name;          // for -t, in lower case
+  std::string_view formatSwitch;  // of the specified command line, matched exactly; empty: none
   std::int32_t code;              // the request's format code
-  std::string_view extension;     // replaces the input's in a derived output name
-  std::string_view separator;     // between the cells of a line
-  WriterFamily family;
-  std::string_view name;          // a short name for the format, in lower case
+  std::string_view extension;     // of a derived output name
+  std::string_view separator;     // between the cells of a text line; empty for a binary format
+  std::string_view description;   // for the help text
+  FormatWriter waveformWriter;
+  FormatWriter databaseWriter;
+  bool headerValues;              // writes header values to a header file of their own
+  bool restartsColumnsBeyondRecord;  // a first database column beyond the record exports from the first
+
+  // Text layouts take the not-a-number text, line ends, exact numbers and header cells.
+  bool IsText() const { return !separator.empty(); }
 };
 
-// In the order that the usage text lists them.
-inline constexpr std::array<ExportFormat, 4> kExportFormats{{
-    {"/TXT", 2, "txt", "\t", WriterFamily::spreadsheet, "txt"},
-    {"/CSV", 1, "csv", ",", WriterFamily::spreadsheet, "csv"},
-    {"/MCAD", 3, "dat", "\t", WriterFamily::mathPackage, "mcad"},
-    {"/MLAB", 4, "dat", "\t", WriterFamily::mathPackage, "mlab"},
-}};
+// In the order that the usage texts list them.
+std::span<const ExportFormat> ExportFormats();
 
 // The row of a switch, or nullptr for anything that is not exactly one.
-constexpr const ExportFormat* FindFormatBySwitch(std::string_view formatSwitch) {
-  for (const ExportFormat& format : kExportFormats) {
-    if (format.formatSwitch == formatSwitch) return &format;
-  }
-  return nullptr;
-}
+const ExportFormat* FindFormatBySwitch(std::string_view formatSwitch);
 
 // The row of a format code, or nullptr for a code that names no format.
-constexpr const ExportFormat* FindFormatByCode(std::int32_t code) {
-  for (const ExportFormat& format : kExportFormats) {
-    if (format.code == code) return &format;
-  }
-  return nullptr;
-}
+const ExportFormat* FindFormatByCode(std::int32_t code);
 
 // The row of a format's short name ("csv"), or nullptr.
-constexpr const ExportFormat* FindFormatByName(std::string_view name) {
-  for (const ExportFormat& format : kExportFormats) {
-    if (format.name == name) return &format;
-  }
-  return nullptr;
-}
+const ExportFormat* FindFormatByName(std::string_view name);

@@ -1,4 +1,4 @@
-// A block of consecutive waveform lines as the pipeline's workers read, decode and format it.
+// A block of consecutive exported points as the pipeline's workers read, decode and encode it.
 #pragma once
 
 #include <cstddef>
@@ -16,5 +16,5 @@ struct LineBlock {
   std::vector<double> times;         // filled when the lines carry times
   std::vector<double> values;        // filled unless the raw samples are used
   std::vector<std::int32_t> raw;     // filled when they are
-  TextLine text;  // the formatted lines, with the output file's own line ends
+  TextLine encoded;  // the block's output bytes: text lines with the output's own line ends, or values
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/database_blocks.h"
+#include "export/database_text_lines.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -51,22 +52,24 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
   return true;
 }
 
-bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
-                       std::int32_t orientation, std::string_view separator, std::int32_t includeHeader,
-                       CFile* headerFile, const ExportTuning& tuning, const NumberSpelling& spelling) {
+bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job) {
   QuenWfmBase& waveform = source.Waveform();
-  const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, false);
+  const morvane::ExportSettings& s = job.settings;
+  const NumberSpelling spelling = job.Spelling();
+  const std::string_view separator = job.separator;
+  CFile* const headerFile = job.headerFile;
+  const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, false);
   const std::int32_t rowCount = waveform.GetVerticalSize();
-  const DatabaseTraversal traversal(orientation, columns, rowCount);
+  const DatabaseTraversal traversal(s.orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix =
       headerFile == &outputFile || headerFile == nullptr ? separator : GetLineTerminator(*headerFile);
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
     return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
-                                    includeHeader, spelling);
+                                    s.includeHeader, spelling);
   };
-  const bool headerValues = includeHeader != 0 && headerFile != nullptr;
+  const bool headerValues = s.includeHeader != 0 && headerFile != nullptr;
   const bool headerCellsInOutput = headerValues && headerFile == &outputFile;
   // Past the header values, a line of the output itself starts with an empty first cell.
   auto emptyFirstCell = [&](TextLine& text, std::int64_t lineIndex) {
@@ -77,9 +80,11 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, std::int32_t f
   const std::int64_t linesWritten = traversal.CellsPerLine() > 0 || headerCellsInOutput ? lines
                                     : headerValues                                     ? std::min(lines, kHeaderValues)
                                                                                        : 0;
+  const DatabaseBlocks blocks(source, traversal, linesWritten, job.tuning.blockCells);
+  const DatabaseTextLines text(separator, GetLineTerminator(outputFile), emptyFirstCell);
   try {
-    if (!WriteDatabaseLines(outputFile, source, traversal, linesWritten, separator, tuning,
-                            headerValues ? kHeaderValues : 0, emptyFirstCell, writeHeaderValue)) {
+    if (!WriteDatabaseBlocks(outputFile, source, traversal, blocks, job.tuning, text,
+                             headerValues ? kHeaderValues : 0, writeHeaderValue)) {
       return false;
     }
   } catch (const CFileException& error) {

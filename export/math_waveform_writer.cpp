@@ -5,6 +5,7 @@
 #include "export/export_range.h"
 #include "export/value_column.h"
 #include "export/waveform_blocks.h"
+#include "export/waveform_text_lines.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
@@ -51,22 +52,23 @@ int WriteWaveformHeaderValue(CFile* headerFile, QuenWfmBase& waveform,
   return 1;
 }
 
-bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
-                       std::string_view /*separator: a single column needs none*/, std::int32_t includeHeader,
-                       CFile* headerFile, std::int32_t firstFrame, std::int32_t lastFrame,
-                       const ExportTuning& tuning, const NumberSpelling& spelling) {
+bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job) {
   QuenWfmBase& waveform = source.Waveform();
-  const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
+  const morvane::ExportSettings& s = job.settings;
+  const NumberSpelling spelling = job.Spelling();
+  const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
-    if (WriteWaveformHeaderValue(headerFile, waveform, valueIndex, range.firstIndex,
-                                 range.lastIndex, range.ExportedFrames(), includeHeader, spelling) == 0) {
+    if (WriteWaveformHeaderValue(job.headerFile, waveform, valueIndex, range.firstIndex, range.lastIndex,
+                                 range.ExportedFrames(), s.includeHeader, spelling) == 0) {
       return false;
     }
   }
-  ValueColumn values(source, range, tuning, GetLineTerminator(outputFile), spelling);
-  auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.text, block, worker); };
+  // A single column needs no separator.
+  ValueColumn values(source, range, job.tuning, GetLineTerminator(outputFile), spelling);
+  auto formatLines = [&](LineBlock& block, unsigned worker) { values.AppendAll(block.encoded, block, worker); };
+  WaveformTextLines lines(source, values, false, formatLines);
   try {
-    WriteWaveformLines(outputFile, source, range, tuning, false, values, formatLines);
+    WriteWaveformBlocks(outputFile, source, range, job.tuning, lines);
   } catch (const CFileException& error) {
     ReportFileException(error);
     return false;

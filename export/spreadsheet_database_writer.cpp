@@ -1,6 +1,7 @@
 // "/CSV" and "/TXT" for waveform databases: one line of hit counts per database row or column, each
 // line led by two header cells; all nine header cells always appear.
 #include "export/database_blocks.h"
+#include "export/database_text_lines.h"
 #include "export/database_traversal.h"
 #include "export/database_writers.h"
 #include "export/export_range.h"
@@ -81,24 +82,27 @@ void FormatDatabaseHeaderCell(std::int32_t orientation, std::int64_t lineIndex, 
   }
 }
 
-bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
-                              std::int32_t lastPoint, std::string_view separator, std::int32_t orientation,
-                              std::int32_t includeHeader, const ExportTuning& tuning, const NumberSpelling& spelling) {
+bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job) {
   QuenWfmBase& waveform = source.Waveform();
-  const ColumnRange columns = ClipDatabaseColumns(waveform, firstPoint, lastPoint, true);
+  const morvane::ExportSettings& s = job.settings;
+  const NumberSpelling spelling = job.Spelling();
+  const std::string_view separator = job.separator;
+  const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, true);
   const std::int32_t rowCount = waveform.GetVerticalSize();
-  const DatabaseTraversal traversal(orientation, columns, rowCount);
+  const DatabaseTraversal traversal(s.orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
   auto headerCells = [&](TextLine& text, std::int64_t lineIndex) {
-    FormatDatabaseHeaderCell(orientation, lineIndex, text, waveform, separator, columns.firstIndex, columns.lastIndex,
-                             rowCount, includeHeader, spelling);
+    FormatDatabaseHeaderCell(s.orientation, lineIndex, text, waveform, separator, columns.firstIndex,
+                             columns.lastIndex, rowCount, s.includeHeader, spelling);
   };
   // Without header cells, lines without counts write nothing: billions of them must not take their
   // time in turn.
-  const bool silentLines = includeHeader == 0 && traversal.CellsPerLine() == 0;
+  const bool silentLines = s.includeHeader == 0 && traversal.CellsPerLine() == 0;
+  const DatabaseBlocks blocks(source, traversal, silentLines ? 0 : lines, job.tuning.blockCells);
+  const DatabaseTextLines text(separator, GetLineTerminator(outputFile), headerCells);
   try {
-    WriteDatabaseLines(outputFile, source, traversal, silentLines ? 0 : lines, separator, tuning, 0, headerCells,
-                       [](std::int64_t) { return true; });
+    WriteDatabaseBlocks(outputFile, source, traversal, blocks, job.tuning, text, 0,
+                        [](std::int64_t) { return true; });
     TextLine buffer;
     for (std::int64_t lineIndex = lines; lineIndex < kHeaderLines; ++lineIndex) {
       buffer.Clear();

@@ -9,6 +9,7 @@
 #include "export/short_text.h"
 #include "export/value_column.h"
 #include "export/waveform_blocks.h"
+#include "export/waveform_text_lines.h"
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
@@ -78,12 +79,14 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
   buffer.Text(separator).Text(separator).Text(separator);
 }
 
-bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
-                              std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning,
-                              const NumberSpelling& spelling) {
+bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job) {
   QuenWfmBase& waveform = source.Waveform();
-  const WaveformRange range = ClipWaveformRange(waveform, firstPoint, lastPoint, firstFrame, lastFrame);
+  const morvane::ExportSettings& s = job.settings;
+  const std::int32_t includeHeader = s.includeHeader;
+  const std::string_view separator = job.separator;
+  const NumberSpelling spelling = job.Spelling();
+  const ExportTuning& tuning = job.tuning;
+  const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
   const std::string_view lineEnd = GetLineTerminator(outputFile);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
   // share three empty cells.
@@ -107,7 +110,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
                                    std::max(separator.size(), ShortText::kStoreBytes) + values.MaxCellBytes();
 
   auto formatLines = [&](LineBlock& block, unsigned worker) {
-    block.text.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
+    block.encoded.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
     numfmt::NineDigitRun times;
     const double* blockTimes = block.times.data();
     auto lineStart = [&](char* out, std::int32_t j) {
@@ -115,11 +118,11 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::in
       if (includeHeader == 0) return out;
       return separatorText.CopyTo(spelling.NineDigitSample(out, times, blockTimes[j], kTimeWidth));
     };
-    block.text.SetEnd(values.WriteLines(block.text.End(), block, worker, lineStart));
+    block.encoded.SetEnd(values.WriteLines(block.encoded.End(), block, worker, lineStart));
   };
+  WaveformTextLines lines(source, values, includeHeader != 0, formatLines);
   try {
-    std::int64_t lineIndex = WriteWaveformLines(outputFile, source, range, tuning, includeHeader != 0, values,
-                                                   formatLines);
+    std::int64_t lineIndex = WriteWaveformBlocks(outputFile, source, range, tuning, lines);
     // A short record still shows every header cell, each group on a line of its own.
     for (; lineIndex < kHeaderLines; ++lineIndex) {
       TextLine line;

@@ -1,5 +1,6 @@
-// The shared engine of the two waveform writers: points are read, decoded and formatted in blocks on
-// the pipeline's threads and written in order. Memory stays constant whatever the record length.
+// The shared engine of the waveform writers: points are read in blocks on the pipeline's threads,
+// an encoder turns each block into its bytes (text lines, or fixed-size values), and the blocks are
+// written in order. Memory stays constant whatever the record length.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "export/export_tuning.h"
 #include "export/block_pipeline.h"
 #include "export/line_block.h"
-#include "export/value_column.h"
 #include "export/writer_conventions.h"
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
@@ -29,17 +29,13 @@ inline std::int64_t BlockPointsFor(const WaveformRange& range, const ExportTunin
   return points;
 }
 
-// Writes one line per exported point of every exported frame; format(block, workerIndex) fills
-// block.text, ending each line with the value cell of `values`. The pipeline's workers read the
-// pieces, decode them, compute the times and make the text; this thread only writes. The blocks
-// carry raw samples instead of values when the value column uses them, and the column is made
-// ready on the workers before their first block's text. Reports progress after each block written.
-// Answers the number of lines written.
-template <typename FormatLines>
-std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const WaveformRange& range,
-                                const ExportTuning& tuning, bool withTimes, ValueColumn& values,
-                                FormatLines&& format) {
-  const bool rawSamples = values.UsesRawSamples();
+// Writes the blocks of every exported point of every exported frame, in order: the pipeline's
+// workers read the pieces and encoder.Encode(block, workerIndex) makes each block's bytes from
+// them, appending to block.encoded; this thread only writes. Reports progress after each block
+// written. Answers the number of points written.
+template <typename Encoder>
+std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const WaveformRange& range,
+                                 const ExportTuning& tuning, Encoder& encoder) {
   const std::size_t pointBytes = source.BytesPerPoint();
   const std::int64_t blockPoints = BlockPointsFor(range, tuning);
   const std::int64_t blocksPerFrame = (range.PointCount() + blockPoints - 1) / blockPoints;
@@ -56,31 +52,18 @@ std::int64_t WriteWaveformLines(CFile& output, WaveformSource& source, const Wav
     block.bytes.resize(static_cast<std::size_t>(block.count) * pointBytes);
     block.delivered = source.ReadPiece(block.bytes.data(), piece);
   };
-  auto makeText = [&](LineBlock& block, std::int64_t, unsigned worker) {
-    const auto count = static_cast<std::size_t>(block.count);
-    if (rawSamples) {
-      block.raw.resize(count);
-      source.DecodeRawSamples(block.bytes.data(), block.delivered, count, block.raw.data());
-    } else {
-      block.values.resize(count);
-      source.DecodeValues(block.bytes.data(), block.delivered, count, block.values.data());
-    }
-    if (withTimes) {
-      block.times.resize(count);
-      source.DecodeTimes(block.bytes.data(), block.firstPoint, count, block.times.data());
-    }
-    block.text.Clear();
-    values.Prepare(block);
-    format(block, worker);
+  auto encode = [&](LineBlock& block, std::int64_t, unsigned worker) {
+    block.encoded.Clear();
+    encoder.Encode(block, worker);
   };
   const std::int64_t blocks = blocksPerFrame * range.ExportedFrames();
   auto write = [&](LineBlock& block, std::int64_t number) {
-    if (number == 0) SetAsideRoomForBlocks(output, block.text.Size(), blocks);
-    block.text.WriteTo(output);
+    if (number == 0) SetAsideRoomForBlocks(output, block.encoded.Size(), blocks);
+    block.encoded.WriteTo(output);
     const std::int64_t linesDone = block.firstLine + block.count;
     NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);
   };
-  BlockPipeline<LineBlock> pipeline(tuning.threads, source.ReadsPiecesInParallel(), read, makeText);
+  BlockPipeline<LineBlock> pipeline(tuning.threads, source.ReadsPiecesInParallel(), read, encode);
   pipeline.Run(blocks, write);
   return totalLines;
 }

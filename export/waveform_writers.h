@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "export/export_tuning.h"
+#include "export/writer_job.h"
 #include "export/text_line.h"
 #include "platform/file.h"
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
-bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint,
-                              std::int32_t lastPoint, std::string_view separator, std::int32_t includeHeader,
-                              std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {},
-                              const NumberSpelling& spelling = {});
+bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.
 void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmBase& waveform,
@@ -23,10 +20,7 @@ void FormatWaveformHeaderCell(std::int64_t lineIndex, TextLine& buffer, QuenWfmB
                               std::int64_t exportedFrames, std::int32_t includeHeader,
                               const NumberSpelling& spelling = {});
 
-bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, std::int32_t firstPoint, std::int32_t lastPoint,
-                       std::string_view separator, std::int32_t includeHeader, CFile* headerFile,
-                       std::int32_t firstFrame, std::int32_t lastFrame, const ExportTuning& tuning = {},
-                       const NumberSpelling& spelling = {});
+bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Writes header value `valueIndex` (0 to 5) as a line of headerFile. Answers 1 when it was written
 // or there was nothing to write, 0 after a reported write failure.

@@ -2,7 +2,8 @@
 // writer, with the output counted and capped instead of kept.
 //
 // Input layout:
-//   byte 0, bits 0-1  export format (byte % 4 + 1: CSV, TXT, MCAD, MLAB)
+//   byte 0, bits 0-1  with bits 4-7 above them, a format code of the table, modulo its rows, plus 1
+//                     (bits 0-1 alone: CSV, TXT, MCAD, MLAB)
 //   byte 0, bit 2     seven bytes follow: six of the request (orientation, header flags, first and
 //                     last point, first and last frame) and one of the export tuning (threads, block
 //                     size, value-text cache); without them the request is the one the run makes
@@ -28,8 +29,10 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/options.h"
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
 #include "export/export_format.h"
@@ -200,13 +203,33 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// The request of a command line that names this format and an output, as the program parses it.
-RunRequest PlainRunRequest(std::int32_t format) {
-  const std::string formatSwitch(FindFormatByCode(format)->formatSwitch);
-  const char* const arguments[] = {"morvane", "input.wfm", formatSwitch.c_str(), "output.txt"};
-  std::variant<RunRequest, int> parsed = ParseCommandLine(4, arguments);
+// The request of a command line that names this format and an output, as the program parses it:
+// the specified form for a format with a switch, else the converter form.
+RunRequest PlainRunRequest(const ExportFormat& format) {
+  std::vector<const char*> arguments{"morvane"};
+  const std::string name(format.name), formatSwitch(format.formatSwitch);
+  if (formatSwitch.empty()) {
+    arguments.insert(arguments.end(), {"-t", name.c_str(), "-o", "output.txt", "input.wfm"});
+    const ParsedCommandLine parsed = ParseOptions(static_cast<int>(arguments.size()), arguments.data());
+    if (parsed.action != Action::converterForm) Fail("the command line of a converter run was refused");
+    RunRequest run;
+    run.format = parsed.format;
+    run.settings = parsed.settings;
+    return run;
+  }
+  arguments.insert(arguments.end(), {"input.wfm", formatSwitch.c_str(), "output.txt"});
+  std::variant<RunRequest, int> parsed = ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
   if (!std::holds_alternative<RunRequest>(parsed)) Fail("the command line of a plain run was refused");
   return std::get<RunRequest>(parsed);
+}
+
+// The table's codes run from 1 without a gap, so every row can be chosen.
+const ExportFormat& PickFormat(std::uint8_t control) {
+  const std::size_t rows = ExportFormats().size();
+  const auto code = static_cast<std::int32_t>(((control & 3u) | (control >> 4u << 2u)) % rows + 1);
+  const ExportFormat* format = FindFormatByCode(code);
+  if (format == nullptr) Fail("the format codes of the table are not 1 to its number of rows");
+  return *format;
 }
 
 Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>& bytes,
@@ -303,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTimeRunFormatting(data, size);
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
-  const RunRequest run = PlainRunRequest(control % 4 + 1);
+  const RunRequest run = PlainRunRequest(PickFormat(control));
   ++data;
   --size;
 

@@ -6,9 +6,7 @@
 namespace morvane {
 
 std::int32_t FormatCode(std::string_view name) {
-  for (const ExportFormat& format : kExportFormats) {
-    if (format.name == name) return format.code;
-  }
+  if (const ExportFormat* format = FindFormatByName(name)) return format->code;
   throw Error(ErrorKind::invalidRequest, {}, "no format is named \"" + std::string(name) + "\"");
 }
 

@@ -17,6 +17,7 @@
 #include "export/waveform_writers.h"
 #include "platform/stdio_file.h"
 #include "tests/support/fake_waveform_helpers.h"
+#include "tests/support/writer_calls.h"
 #include "tests/support/operations_source.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
@@ -43,8 +44,8 @@ std::string ConvertFrom(CFile& in, Layout layout, const ExportTuning& tuning, co
     throw std::runtime_error("open output");
   }
   bool written = layout == Layout::spreadsheet
-                     ? WriteSpreadsheetWaveform(out, waveform, firstPoint, lastPoint, ",", 1, 1, lastFrame, tuning)
-                     : WriteMathWaveform(out, waveform, firstPoint, lastPoint, "\t", 1, nullptr, 1, lastFrame, tuning);
+                     ? writer_calls::SpreadsheetWaveform(out, waveform, firstPoint, lastPoint, ",", 1, 1, lastFrame, tuning)
+                     : writer_calls::MathWaveform(out, waveform, firstPoint, lastPoint, "\t", 1, nullptr, 1, lastFrame, tuning);
   out.Close();
   if (!written) throw std::runtime_error("write failed");
   return testproc::ReadFileBytes(outputPath);
@@ -250,11 +251,11 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
       for (std::int32_t j = 0; j < block.count; ++j) {
         block.values.push_back(static_cast<float>(recipe.raw[static_cast<std::size_t>(first + j)]) * recipe.scale);
       }
-      column.AppendAll(block.text, block, static_cast<unsigned>(first / 10000 % 2));
-      const std::string text(block.text.View());
-      block.text.Clear();
-      formatting.AppendAll(block.text, block, 0);
-      EXPECT_EQ(text, block.text.View()) << "block from " << first;
+      column.AppendAll(block.encoded, block, static_cast<unsigned>(first / 10000 % 2));
+      const std::string text(block.encoded.View());
+      block.encoded.Clear();
+      formatting.AppendAll(block.encoded, block, 0);
+      EXPECT_EQ(text, block.encoded.View()) << "block from " << first;
     }
     EXPECT_EQ(column.CachesValueTexts(), c.cached);
     EXPECT_FALSE(formatting.CachesValueTexts());
@@ -346,8 +347,8 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
     throw std::runtime_error("open output");
   }
   bool written = spreadsheet
-                     ? WriteSpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1, tuning)
-                     : WriteMathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out, tuning);
+                     ? writer_calls::SpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1, tuning)
+                     : writer_calls::MathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out, tuning);
   out.Close();
   if (!written) throw std::runtime_error("write failed");
   return testproc::ReadFileBytes(outputPath);

@@ -16,6 +16,7 @@
 #include "export/waveform_writers.h"
 #include "tests/support/expected_layouts.h"
 #include "tests/support/fake_waveform_helpers.h"
+#include "tests/support/writer_calls.h"
 
 using testwfm::FakeWaveform;
 using testwfm::ThreeByFourDatabase;
@@ -91,7 +92,7 @@ TEST(SpreadsheetWaveformWriter, WritesTheFivePointTableForBothSeparators) {
     SCOPED_TRACE(separator);
     FakeWaveform w = FivePointWaveform();
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 5, separator, 1, 1, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetWaveform(out, w, 1, 5, separator, 1, 1, 1));
     EXPECT_EQ(out.Text(), expected);
   }
 }
@@ -99,7 +100,7 @@ TEST(SpreadsheetWaveformWriter, WritesTheFivePointTableForBothSeparators) {
 TEST(SpreadsheetWaveformWriter, ExportsFramesTwoToFourWithTheHeaderCellsOnce) {
   FakeWaveform w = FiveFrameWaveform();
   MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 2, 4));
+  EXPECT_TRUE(writer_calls::SpreadsheetWaveform(out, w, 1, 3, ",", 1, 2, 4));
   // Seven header lines span the first frame, the second and the first line of the third; the
   // time column repeats for every frame, and later lines begin with three empty cells.
   EXPECT_EQ(out.Text(),
@@ -117,7 +118,7 @@ TEST(SpreadsheetWaveformWriter, ExportsFramesTwoToFourWithTheHeaderCellsOnce) {
 TEST(SpreadsheetWaveformWriter, HeaderOffWritesTheValueColumnAlone) {
   FakeWaveform w = FiveFrameWaveform();
   MemoryFile many;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(many, w, 1, 3, ",", 0, 2, 4));
+  EXPECT_TRUE(writer_calls::SpreadsheetWaveform(many, w, 1, 3, ",", 0, 2, 4));
   EXPECT_EQ(many.Text(),
             "           1\n         1.1\n         1.2\n           2\n         2.1\n         2.2\n"
             "           3\n         3.1\n         3.2\n");
@@ -125,7 +126,7 @@ TEST(SpreadsheetWaveformWriter, HeaderOffWritesTheValueColumnAlone) {
   // Fewer than seven values: empty lines make up the seven.
   FakeWaveform five = FivePointWaveform();
   MemoryFile few;
-  EXPECT_TRUE(WriteSpreadsheetWaveform(few, five, 1, 5, ",", 0, 1, 1));
+  EXPECT_TRUE(writer_calls::SpreadsheetWaveform(few, five, 1, 5, ",", 0, 1, 1));
   EXPECT_EQ(few.Text(), testtext::kFivePointValues + "\n\n");
 }
 
@@ -162,7 +163,7 @@ TEST(SpreadsheetWaveformWriter, TriggerPointCellCountsFromTheFirstExportedPoint)
     SCOPED_TRACE(testing::Message() << "points " << c.firstPoint << " to " << c.lastPoint);
     FakeWaveform w = LongRecordWaveform(1);
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, c.firstPoint, c.lastPoint, ",", 1, 1, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetWaveform(out, w, c.firstPoint, c.lastPoint, ",", 1, 1, 1));
     EXPECT_EQ(out.Text(), c.expected);
   }
 }
@@ -188,7 +189,7 @@ TEST(SpreadsheetWaveformWriter, WritesNotAvailableForNaNTimesAndValues) {
     w.SetFrames({{c.value}});
     w.sampleTimeOverrides[0] = c.time;
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetWaveform(out, w, 1, 1, ",", c.includeHeader, 1, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetWaveform(out, w, 1, 1, ",", c.includeHeader, 1, 1));
     EXPECT_EQ(out.Text().substr(0, out.Text().find('\n') + 1), c.firstLine);
   }
 }
@@ -254,8 +255,8 @@ TEST(WaveformWriters, DegenerateFrameCountsAndRecordLengths) {
     SCOPED_TRACE(c.name);
     FakeWaveform w = c.waveform();
     MemoryFile out, header("header");
-    EXPECT_TRUE(c.spreadsheet ? WriteSpreadsheetWaveform(out, w, 1, c.lastPoint, ",", 1, c.firstFrame, c.lastFrame)
-                              : WriteMathWaveform(out, w, 1, c.lastPoint, "\t", 1, &header, c.firstFrame, c.lastFrame));
+    EXPECT_TRUE(c.spreadsheet ? writer_calls::SpreadsheetWaveform(out, w, 1, c.lastPoint, ",", 1, c.firstFrame, c.lastFrame)
+                              : writer_calls::MathWaveform(out, w, 1, c.lastPoint, "\t", 1, &header, c.firstFrame, c.lastFrame));
     EXPECT_EQ(out.Text(), c.expected);
     EXPECT_EQ(header.Text(), c.headerValues);
   }
@@ -268,8 +269,8 @@ TEST(WaveformWriters, DegenerateFrameCountsAndRecordLengths) {
 std::string ExportedValues(bool spreadsheet, FakeWaveform& w, int firstPoint, int lastPoint, int firstFrame,
                            int lastFrame) {
   MemoryFile out;
-  bool ok = spreadsheet ? WriteSpreadsheetWaveform(out, w, firstPoint, lastPoint, ",", 0, firstFrame, lastFrame)
-                        : WriteMathWaveform(out, w, firstPoint, lastPoint, "\t", 1, nullptr, firstFrame, lastFrame);
+  bool ok = spreadsheet ? writer_calls::SpreadsheetWaveform(out, w, firstPoint, lastPoint, ",", 0, firstFrame, lastFrame)
+                        : writer_calls::MathWaveform(out, w, firstPoint, lastPoint, "\t", 1, nullptr, firstFrame, lastFrame);
   EXPECT_TRUE(ok);
   return out.Text();
 }
@@ -336,7 +337,7 @@ TEST(WaveformWritersClipping, FrameRange) {
 TEST(MathWaveformWriter, WritesTheFivePointColumnAndItsHeaderFile) {
   FakeWaveform w = FivePointWaveform();
   MemoryFile out("output"), header("header");
-  EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
+  EXPECT_TRUE(writer_calls::MathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
   EXPECT_EQ(out.Text(), testtext::kFivePointValues);
   EXPECT_EQ(header.Text(), testtext::kFivePointHeaderValues);
 }
@@ -344,21 +345,21 @@ TEST(MathWaveformWriter, WritesTheFivePointColumnAndItsHeaderFile) {
 TEST(MathWaveformWriter, HeaderValuesOnlyWithAHeaderFileAndTheHeaderOn) {
   FakeWaveform w = FivePointWaveform();
   MemoryFile out, header("header");
-  EXPECT_TRUE(WriteMathWaveform(out, w, 1, 5, "\t", 0, &header, 1, 1));
+  EXPECT_TRUE(writer_calls::MathWaveform(out, w, 1, 5, "\t", 0, &header, 1, 1));
   EXPECT_EQ(out.Text(), testtext::kFivePointValues);
   EXPECT_EQ(header.Text(), "");
   EXPECT_EQ(header.WriteCount(), 0);
 
   // The command line: header on, but no header file; the separator is never written.
   MemoryFile alone;
-  EXPECT_TRUE(WriteMathWaveform(alone, w, 1, 5, ",", 1, nullptr, 1, 1));
+  EXPECT_TRUE(writer_calls::MathWaveform(alone, w, 1, 5, ",", 1, nullptr, 1, 1));
   EXPECT_EQ(alone.Text(), testtext::kFivePointValues);
 }
 
 TEST(MathWaveformWriter, SeveralFramesAddTheFrameCountAndTheTriggerCountsFromTheFirstPoint) {
   FakeWaveform w = LongRecordWaveform(3);
   MemoryFile out, header("header");
-  EXPECT_TRUE(WriteMathWaveform(out, w, 101, 102, "\t", 1, &header, 1, 3));
+  EXPECT_TRUE(writer_calls::MathWaveform(out, w, 101, 102, "\t", 1, &header, 1, 3));
   EXPECT_EQ(header.Text(), "2\n0.001\n400\n      0.0001\n        -0.5\n3\n");
   EXPECT_EQ(out.Text(), "         100\n         101\n        1100\n        1101\n        2100\n        2101\n");
 }
@@ -372,7 +373,7 @@ TEST(MathWaveformWriter, SampleIntervalHasThreeSignificantDigits) {
     w.SetFrames({{1}});
     w.sampleInterval = interval;
     MemoryFile out, header("header");
-    EXPECT_TRUE(WriteMathWaveform(out, w, 1, 1, "\t", 1, &header, 1, 1));
+    EXPECT_TRUE(writer_calls::MathWaveform(out, w, 1, 1, "\t", 1, &header, 1, 1));
     std::string lines = header.Text();
     std::size_t first = lines.find('\n') + 1;
     EXPECT_EQ(lines.substr(first, lines.find('\n', first) - first), text);
@@ -419,11 +420,11 @@ TEST(SpreadsheetDatabaseWriter, WritesTheThreeByFourGridInEveryOrientation) {
     SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
     FakeWaveform w = ThreeByFourDatabase();
     MemoryFile csv;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(csv, w, 1, 4, ",", c.orientation, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(csv, w, 1, 4, ",", c.orientation, 1));
     EXPECT_EQ(csv.Text(), c.expected);
 
     MemoryFile txt;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(txt, w, 1, 4, "\t", c.orientation, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(txt, w, 1, 4, "\t", c.orientation, 1));
     EXPECT_EQ(txt.Text(), CommasToTabs(c.expected));
   }
 }
@@ -448,7 +449,7 @@ TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
     SCOPED_TRACE(testing::Message() << rows << " rows");
     FakeWaveform w = ColumnDatabase(rows);
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 0, 0, ",", 1, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(out, w, 0, 0, ",", 1, 1));
     EXPECT_EQ(out.Text(), expected);
   }
 }
@@ -456,19 +457,19 @@ TEST(SpreadsheetDatabaseWriter, HeaderCellsStandBesideTheFirstNineLinesOnly) {
 TEST(SpreadsheetDatabaseWriter, HeaderOffWritesCountsFromTheFirstColumnAndNineLinesAtLeast) {
   FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 0));
+  EXPECT_TRUE(writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", 1, 0));
   EXPECT_EQ(out.Text(), "0,0,1,0\n5,12,7,3\n0,2,0,0\n\n\n\n\n\n\n");
 
   FakeWaveform many = ColumnDatabase(10);
   MemoryFile tall;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(tall, many, 1, 1, ",", 2, 0));
+  EXPECT_TRUE(writer_calls::SpreadsheetDatabase(tall, many, 1, 1, ",", 2, 0));
   EXPECT_EQ(tall.Text(), "109\n108\n107\n106\n105\n104\n103\n102\n101\n100\n");
 }
 
 TEST(SpreadsheetDatabaseWriter, TriggerPointCellCountsFromTheFirstExportedColumn) {
   FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 3, 0, ",", 1, 1));
+  EXPECT_TRUE(writer_calls::SpreadsheetDatabase(out, w, 3, 0, ",", 1, 1));
   EXPECT_EQ(out.Text(),
             "Total Rows,3,1,0\n"
             "Top Row ,-0.250000,7,3\n"
@@ -534,7 +535,7 @@ TEST(SpreadsheetDatabaseWriter, GridsWithoutDataLinesOrWithoutCells) {
       w.verticalSize = 0;
     }
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, c.firstPoint, c.lastPoint, ",", c.orientation, c.includeHeader));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(out, w, c.firstPoint, c.lastPoint, ",", c.orientation, c.includeHeader));
     EXPECT_EQ(out.Text(), c.expected);
   }
 }
@@ -544,7 +545,7 @@ TEST(SpreadsheetDatabaseWriter, OrientationOutsideOneToFourWritesOnlyTheClosingL
     SCOPED_TRACE(orientation);
     FakeWaveform w = ThreeByFourDatabase();
     MemoryFile out;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(out, w, 1, 4, ",", orientation, 1));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", orientation, 1));
     EXPECT_EQ(out.Text(),
               "Total Rows,4,\n"
               "\n"
@@ -586,10 +587,10 @@ TEST(DatabaseWritersClipping, ColumnRange) {
     SCOPED_TRACE(testing::Message() << "columns " << c.firstPoint << " to " << c.lastPoint);
     FakeWaveform w = ThreeByFourDatabase();
     MemoryFile sheet;
-    EXPECT_TRUE(WriteSpreadsheetDatabase(sheet, w, c.firstPoint, c.lastPoint, ",", 1, 0));
+    EXPECT_TRUE(writer_calls::SpreadsheetDatabase(sheet, w, c.firstPoint, c.lastPoint, ",", 1, 0));
     EXPECT_EQ(sheet.Text(), PaddedTo(c.spreadsheetRows, 9));
     MemoryFile math;
-    EXPECT_TRUE(WriteMathDatabase(math, w, c.firstPoint, c.lastPoint, 1, ",", 1, nullptr));
+    EXPECT_TRUE(writer_calls::MathDatabase(math, w, c.firstPoint, c.lastPoint, 1, ",", 1, nullptr));
     EXPECT_EQ(math.Text(), LinesOf(c.mathRows));
   }
 }
@@ -601,10 +602,10 @@ TEST(DatabaseWriters, CountsAreFullSigned64BitNumbers) {
   const std::vector<std::string> rows = {"4294967296,-1,-9223372036854775808",
                                          "9223372036854775807,4294967295,-4294967297"};
   MemoryFile sheet;
-  EXPECT_TRUE(WriteSpreadsheetDatabase(sheet, w, 1, 3, ",", 1, 0));
+  EXPECT_TRUE(writer_calls::SpreadsheetDatabase(sheet, w, 1, 3, ",", 1, 0));
   EXPECT_EQ(sheet.Text(), PaddedTo(rows, 9));
   MemoryFile math;
-  EXPECT_TRUE(WriteMathDatabase(math, w, 1, 3, 1, ",", 0, nullptr));
+  EXPECT_TRUE(writer_calls::MathDatabase(math, w, 1, 3, 1, ",", 0, nullptr));
   EXPECT_EQ(math.Text(), LinesOf(rows));
 }
 
@@ -615,18 +616,18 @@ TEST(MathDatabaseWriter, WritesTheThreeByFourMatrixInAllThreeHeaderArrangements)
   FakeWaveform w = ThreeByFourDatabase();
 
   MemoryFile bare;
-  EXPECT_TRUE(WriteMathDatabase(bare, w, 1, 4, 1, "\t", 1, nullptr));
+  EXPECT_TRUE(writer_calls::MathDatabase(bare, w, 1, 4, 1, "\t", 1, nullptr));
   EXPECT_EQ(bare.Text(), testtext::kThreeByFourMatrix);
 
   MemoryFile out, header("header");
-  EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
+  EXPECT_TRUE(writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
   EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
   EXPECT_EQ(header.Text(), testtext::kThreeByFourHeaderValues);
 
   // In the output itself the values are the first column; those left over share one last line that
   // has no line end.
   MemoryFile self;
-  EXPECT_TRUE(WriteMathDatabase(self, w, 1, 4, 1, "\t", 1, &self));
+  EXPECT_TRUE(writer_calls::MathDatabase(self, w, 1, 4, 1, "\t", 1, &self));
   EXPECT_EQ(self.Text(),
             "4\t0\t0\t1\t0\n"
             "      1e-005\t5\t12\t7\t3\n"
@@ -638,7 +639,7 @@ TEST(MathDatabaseWriter, SeparateHeaderFileGetsItsValuesBeforeTheMatchingLines) 
   FakeWaveform w = ThreeByFourDatabase();
   WriteJournal journal;
   MemoryFile out("output", &journal), header("header", &journal);
-  EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
+  EXPECT_TRUE(writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
   // Header value n is written just before data line n, the rest after the data.
   std::vector<std::string> order;
   for (const WriteRecord& record : journal) {
@@ -650,12 +651,12 @@ TEST(MathDatabaseWriter, SeparateHeaderFileGetsItsValuesBeforeTheMatchingLines) 
 TEST(MathDatabaseWriter, HeaderOffWritesNoValueAnywhere) {
   FakeWaveform w = ThreeByFourDatabase();
   MemoryFile out, header("header");
-  EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 0, &header));
+  EXPECT_TRUE(writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 0, &header));
   EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
   EXPECT_EQ(header.WriteCount(), 0);
 
   MemoryFile self;
-  EXPECT_TRUE(WriteMathDatabase(self, w, 1, 4, 1, "\t", 0, &self));
+  EXPECT_TRUE(writer_calls::MathDatabase(self, w, 1, 4, 1, "\t", 0, &self));
   EXPECT_EQ(self.Text(), testtext::kThreeByFourMatrix);
 }
 
@@ -677,19 +678,19 @@ TEST(MathDatabaseWriter, OrientationsAndTheirHeaderValues) {
     SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
     FakeWaveform w = ThreeByFourDatabase();
     MemoryFile out;
-    EXPECT_TRUE(WriteMathDatabase(out, w, 1, 4, c.orientation, "\t", 1, nullptr));
+    EXPECT_TRUE(writer_calls::MathDatabase(out, w, 1, 4, c.orientation, "\t", 1, nullptr));
     EXPECT_EQ(out.Text(), c.bare);
     // The header values do not follow the orientation: value 0 is the number of exported columns,
     // value 2 the number of rows.
     MemoryFile header("header");
     MemoryFile withHeader;
-    EXPECT_TRUE(WriteMathDatabase(withHeader, w, 1, 4, c.orientation, "\t", 1, &header));
+    EXPECT_TRUE(writer_calls::MathDatabase(withHeader, w, 1, 4, c.orientation, "\t", 1, &header));
     EXPECT_EQ(header.Text(), testtext::kThreeByFourHeaderValues);
   }
 
   FakeWaveform w = ThreeByFourDatabase();
   MemoryFile self;
-  EXPECT_TRUE(WriteMathDatabase(self, w, 1, 4, 3, "\t", 1, &self));
+  EXPECT_TRUE(writer_calls::MathDatabase(self, w, 1, 4, 3, "\t", 1, &self));
   EXPECT_EQ(self.Text(),
             "4\t0\t5\t0\n"
             "      1e-005\t0\t12\t2\n"
@@ -725,7 +726,7 @@ TEST(MathDatabaseWriter, HeaderValuesInTheOutputWithSixSevenAndNoDataLines) {
     SCOPED_TRACE(c.name);
     FakeWaveform w = c.waveform;
     MemoryFile self;
-    EXPECT_TRUE(WriteMathDatabase(self, w, 1, c.lastPoint, c.orientation, "\t", 1, &self));
+    EXPECT_TRUE(writer_calls::MathDatabase(self, w, 1, c.lastPoint, c.orientation, "\t", 1, &self));
     EXPECT_EQ(self.Text(), c.expected);
   }
 }
@@ -762,7 +763,7 @@ TEST(MathDatabaseWriter, SeparateHeaderFileHoldsExactlySixLines) {
     SCOPED_TRACE(c.name);
     FakeWaveform w = c.waveform;
     MemoryFile out, header("header");
-    EXPECT_TRUE(WriteMathDatabase(out, w, c.firstPoint, 0, c.orientation, "\t", 1, &header));
+    EXPECT_TRUE(writer_calls::MathDatabase(out, w, c.firstPoint, 0, c.orientation, "\t", 1, &header));
     EXPECT_EQ(out.Text(), c.output);
     EXPECT_EQ(header.Text(), c.header);
   }
@@ -775,7 +776,7 @@ TEST(MathDatabaseWriter, FirstColumnBeyondTheRecordLeavesOnlyTheHeaderValues) {
     SCOPED_TRACE(orientation);
     FakeWaveform w = ThreeByFourDatabase();
     MemoryFile self;
-    EXPECT_TRUE(WriteMathDatabase(self, w, 6, 0, orientation, "\t", 1, &self));
+    EXPECT_TRUE(writer_calls::MathDatabase(self, w, 6, 0, orientation, "\t", 1, &self));
     EXPECT_EQ(self.Text(), "-1\t      1e-005\t3\t        0.25\t-3\t    2.5e-006\t");
   }
 }
@@ -794,45 +795,45 @@ struct FailureScenario {
 std::vector<FailureScenario> FailureScenarios() {
   return {
       {"spreadsheet waveform, closing header lines", [] { return LongRecordWaveform(1); }, false,
-       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return writer_calls::SpreadsheetWaveform(out, w, 101, 103, ",", 1, 1, 1); }},
       {"spreadsheet waveform, several frames", FiveFrameWaveform, false,
-       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetWaveform(out, w, 1, 3, "\t", 1, 2, 4); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return writer_calls::SpreadsheetWaveform(out, w, 1, 3, "\t", 1, 2, 4); }},
       // Blocks smaller than the record, formatted on several threads, still stop at the failure.
       {"spreadsheet waveform, small blocks on threads", FiveFrameWaveform, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) {
-         return WriteSpreadsheetWaveform(out, w, 1, 3, ",", 1, 1, 5, ExportTuning{3, 2, true});
+         return writer_calls::SpreadsheetWaveform(out, w, 1, 3, ",", 1, 1, 5, ExportTuning{3, 2, true});
        }},
       {"math waveform with header file", FivePointWaveform, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
-         return WriteMathWaveform(out, w, 1, 5, "\t", 1, header, 1, 1);
+         return writer_calls::MathWaveform(out, w, 1, 5, "\t", 1, header, 1, 1);
        }},
       {"math waveform, six header values", FiveFrameWaveform, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
-         return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 3);
+         return writer_calls::MathWaveform(out, w, 1, 3, "\t", 1, header, 1, 3);
        }},
       {"math waveform, single points on threads", FiveFrameWaveform, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
-         return WriteMathWaveform(out, w, 1, 3, "\t", 1, header, 1, 5, ExportTuning{4, 1, false});
+         return writer_calls::MathWaveform(out, w, 1, 3, "\t", 1, header, 1, 5, ExportTuning{4, 1, false});
        }},
       {"spreadsheet database", ThreeByFourDatabase, false,
-       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", 1, 1); }},
       {"spreadsheet database, column lines", ThreeByFourDatabase, false,
-       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", 4, 1); }},
       // Pieces of lines and bands of them, made on several threads, still stop at the failure.
       {"spreadsheet database, small blocks on threads", ThreeByFourDatabase, false,
        [](CFile& out, MemoryFile*, WaveformSource& w) {
-         return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 1, ExportTuning{.threads = 3, .blockCells = 3});
+         return writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", 1, 1, ExportTuning{.threads = 3, .blockCells = 3});
        }},
       {"math database with header file, small blocks on threads", ThreeByFourDatabase, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
-         return WriteMathDatabase(out, w, 1, 4, 3, "\t", 1, header, ExportTuning{.threads = 4, .blockCells = 5});
+         return writer_calls::MathDatabase(out, w, 1, 4, 3, "\t", 1, header, ExportTuning{.threads = 4, .blockCells = 5});
        }},
       {"math database with header file", ThreeByFourDatabase, true,
        [](CFile& out, MemoryFile* header, WaveformSource& w) {
-         return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, header);
+         return writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 1, header);
        }},
       {"math database, header in the output", ThreeByFourDatabase, false,
-       [](CFile& out, MemoryFile*, WaveformSource& w) { return WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &out); }},
+       [](CFile& out, MemoryFile*, WaveformSource& w) { return writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 1, &out); }},
   };
 }
 
@@ -873,7 +874,7 @@ TEST(WriterFileErrors, MathWaveformHeaderFailureLeavesTheOutputEmpty) {
   MemoryFile out, header("header");
   header.FailFromWrite(3);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(WriteMathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
+  EXPECT_FALSE(writer_calls::MathWaveform(out, w, 1, 5, "\t", 1, &header, 1, 1));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
   EXPECT_EQ(out.WriteCount(), 0);
   EXPECT_EQ(header.Text(), "5\n0.001\n");
@@ -884,7 +885,7 @@ TEST(WriterFileErrors, MathDatabaseHeaderFailureKeepsWhatWasWritten) {
   MemoryFile out, header("header");
   header.FailFromWrite(5);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(WriteMathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
+  EXPECT_FALSE(writer_calls::MathDatabase(out, w, 1, 4, 1, "\t", 1, &header));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), FatalErrorLine(ENOSPC));
   EXPECT_EQ(header.Text(), "4\n      1e-005\n3\n        0.25\n");
   EXPECT_EQ(out.Text(), testtext::kThreeByFourMatrix);
@@ -902,7 +903,7 @@ TEST(WriterFileErrors, ReportCarriesTheDescriptionCutTo127CharactersOrNone) {
     MemoryFile out;
     out.FailFromWrite(2, error);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(WriteSpreadsheetWaveform(out, w, 1, 5, ",", 1, 1, 1));
+    EXPECT_FALSE(writer_calls::SpreadsheetWaveform(out, w, 1, 5, ",", 1, 1, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
   }
 }
@@ -911,8 +912,8 @@ TEST(WriterFileErrors, ReportCarriesTheDescriptionCutTo127CharactersOrNone) {
 TEST(WriterFileErrors, DatabaseWritersReportAFailingCellRead) {
   using DatabaseWriter = std::function<bool(CFile&, WaveformSource&)>;
   const std::pair<const char*, DatabaseWriter> writers[] = {
-      {"spreadsheet", [](CFile& out, WaveformSource& w) { return WriteSpreadsheetDatabase(out, w, 1, 4, ",", 1, 0); }},
-      {"math", [](CFile& out, WaveformSource& w) { return WriteMathDatabase(out, w, 1, 4, 1, ",", 1, nullptr); }},
+      {"spreadsheet", [](CFile& out, WaveformSource& w) { return writer_calls::SpreadsheetDatabase(out, w, 1, 4, ",", 1, 0); }},
+      {"math", [](CFile& out, WaveformSource& w) { return writer_calls::MathDatabase(out, w, 1, 4, 1, ",", 1, nullptr); }},
   };
   for (const auto& [name, write] : writers) {
     SCOPED_TRACE(name);

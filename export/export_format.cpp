@@ -1,0 +1,44 @@
+#include "export/export_format.h"
+
+#include <array>
+
+#include "export/database_writers.h"
+#include "export/waveform_writers.h"
+
+namespace {
+
+constexpr std::array kFormats{
+    ExportFormat{"txt", "/TXT", 2, "txt", "\t", "spreadsheet table, cells separated by a tab",
+                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true},
+    ExportFormat{"csv", "/CSV", 1, "csv", ",", "spreadsheet table, cells separated by commas",
+                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true},
+    ExportFormat{"mcad", "/MCAD", 3, "dat", "\t", "bare numbers for a mathematics package", WriteMathWaveform,
+                 WriteMathDatabase, true, false},
+    ExportFormat{"mlab", "/MLAB", 4, "dat", "\t", "the same as mcad, byte for byte", WriteMathWaveform,
+                 WriteMathDatabase, true, false},
+};
+
+template <typename Matches>
+const ExportFormat* FindFormat(Matches&& matches) {
+  for (const ExportFormat& format : kFormats) {
+    if (matches(format)) return &format;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const ExportFormat> ExportFormats() { return kFormats; }
+
+const ExportFormat* FindFormatBySwitch(std::string_view formatSwitch) {
+  if (formatSwitch.empty()) return nullptr;
+  return FindFormat([&](const ExportFormat& format) { return format.formatSwitch == formatSwitch; });
+}
+
+const ExportFormat* FindFormatByCode(std::int32_t code) {
+  return FindFormat([&](const ExportFormat& format) { return format.code == code; });
+}
+
+const ExportFormat* FindFormatByName(std::string_view name) {
+  return FindFormat([&](const ExportFormat& format) { return format.name == name; });
+}
