@@ -1,5 +1,6 @@
 #include "app/options_run.h"
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -110,6 +111,16 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
   return RunBatch(std::move(runs), parsed.jobs, parsed.reporting.quiet);
 }
 
+// The answer of --help, --version and --info is what they print: one that did not reach the
+// standard output whole (a full disk, a closed pipe) is a failure.
+int WithStandardOutputClosed(int status) {
+  const int error = console::CloseStandardOutput();
+  if (error == 0) return status;
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot write the standard output",
+                            error > 0 ? ": " : "", error > 0 ? std::strerror(error) : ""});
+  return 1;
+}
+
 }  // namespace
 
 int RunWithOptions(const ParsedCommandLine& parsed) {
@@ -118,12 +129,12 @@ int RunWithOptions(const ParsedCommandLine& parsed) {
       return UsageError(parsed.usageError);
     case Action::help:
       PrintHelp();
-      return 0;
+      return WithStandardOutputClosed(0);
     case Action::version:
       PrintVersion();
-      return 0;
+      return WithStandardOutputClosed(0);
     case Action::info:
-      return PrintFileInfo(parsed.positionals, parsed.json);
+      return WithStandardOutputClosed(PrintFileInfo(parsed.positionals, parsed.json));
     case Action::specifiedForm:
       return RunSpecifiedForm(parsed);
     case Action::converterForm:

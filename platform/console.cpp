@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@ namespace console {
 namespace {
 
 bool statusOnErrorStream = false;
+int firstOutputError = 0;  // of the standard output; kept because a later line overwrites errno
 
 // The one progress line of the process, shared by every thread that prints.
 struct ProgressLine {
@@ -47,10 +49,22 @@ void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces) {
   std::FILE* file = toError ? stderr : stdout;
   for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), file);
   std::fputc('\n', file);
-  std::fflush(file);
+  if (std::fflush(file) != 0 && file == stdout && firstOutputError == 0) firstOutputError = errno != 0 ? errno : -1;
 }
 
 void MoveStatusToErrorStream() { statusOnErrorStream = true; }
+
+int CloseStandardOutput() {
+  std::lock_guard<std::mutex> lock(TheProgressLine().mutex);
+  const bool failedBefore = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool closeFailed = std::fclose(stdout) != 0;
+  if (firstOutputError != 0) return firstOutputError;
+  if (failedBefore) return errno != 0 ? errno : -1;
+  // EBADF with nothing written before: the caller started us with the standard output closed.
+  if (closeFailed && errno != EBADF) return errno != 0 ? errno : -1;
+  return 0;
+}
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

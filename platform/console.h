@@ -18,6 +18,12 @@ void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces);
 // For a run whose output file is the standard output: status lines there would land in the data.
 void MoveStatusToErrorStream();
 
+// Flushes and closes the standard output, for a run whose whole answer is printed there: answers 0,
+// or the error number of the first write that failed (-1 when the system gave none), so that a full
+// disk or a closed pipe is not taken for a complete answer. A standard output that was closed before
+// the run is no failure. Nothing may be printed on the standard output afterwards.
+int CloseStandardOutput();
+
 // Whether the error stream is a terminal, and how many columns it has (80 when it cannot tell).
 bool ErrorIsTerminal();
 std::size_t ErrorColumns();

@@ -69,6 +69,38 @@ WfmRecipe ManyPoints() {
   return recipe;
 }
 
+// What --info, --json, --help and --version print is their whole answer: one that cannot be written
+// fails with one line, as coreutils' tools do, and one that can is a success whatever the file.
+TEST(InspectEndToEnd, AnAnswerThatCannotBeWrittenFailsWithOneLine) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "frames.wfm", FiveFrames());
+  const std::vector<std::vector<std::string>> commands = {
+      {"--info", "--json", "frames.wfm"}, {"--info", "frames.wfm"}, {"--help"}, {"--version"}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + command.back());
+    RunOptions full;
+    full.standardOutputFile = "/dev/full";
+    const RunResult failed = RunMorvaneIn(dir, command, full);
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.err, "Morvane: Fatal Error - Cannot write the standard output: No space left on device\n");
+
+    RunOptions file;
+    file.standardOutputFile = dir / "answer.txt";
+    const RunResult written = RunMorvaneIn(dir, command, file);
+    EXPECT_EQ(written.exitStatus, 0);
+    EXPECT_EQ(written.err, "");
+    EXPECT_FALSE(ReadFileBytes(dir / "answer.txt").empty());
+  }
+  // A missing input keeps its own line and status; the full disk adds its line.
+  RunOptions full;
+  full.standardOutputFile = "/dev/full";
+  const RunResult both = RunMorvaneIn(dir, {"--info", "missing.wfm", "frames.wfm"}, full);
+  EXPECT_EQ(both.exitStatus, 1);
+  EXPECT_EQ(both.err,
+            "Morvane: Fatal Error - Cannot open missing.wfm for reading: No such file or directory\n"
+            "Morvane: Fatal Error - Cannot write the standard output: No space left on device\n");
+}
+
 TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "long.wfm", ManyPoints());
