@@ -1,5 +1,7 @@
 #include "app/output_names.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -7,8 +9,15 @@
 
 namespace {
 
-// One spelling per file, whatever "./", ".." or symbolic links the name takes on the way there.
-std::string CanonicalPath(const std::string& name) {
+// One key per file: an existing regular file by its device and inode, so that a hard link is the
+// file it links; any other name by one spelling, whatever "./", ".." or symbolic links it takes on
+// the way there. Devices and pipes are left to their names: a terminal may well be both the
+// standard input and the standard output.
+std::string FileKey(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
   std::error_code error;
   std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
   if (error) return std::filesystem::path(name).lexically_normal().string();
@@ -54,17 +63,19 @@ std::string ConverterOutputName(const std::string& inputName, const ExportFormat
 
 std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs) {
   std::map<std::string, const RunRequest*> inputs;
-  for (const RunRequest& run : runs) inputs.emplace(CanonicalPath(run.inputName), &run);
+  for (const RunRequest& run : runs) inputs.emplace(FileKey(run.inputName), &run);
   std::map<std::string, const RunRequest*> written;
   for (const RunRequest& run : runs) {
     for (const std::string* name : {&run.outputName, &run.headerFileName}) {
-      if (name->empty() || *name == kStandardOutputName) continue;
-      const std::string path = CanonicalPath(*name);
+      if (name->empty()) continue;
+      const std::string path = FileKey(*name);
       const char* what = name == &run.outputName ? " by the output of " : " by the header values of ";
       if (auto input = inputs.find(path); input != inputs.end()) {
         if (input->second == &run && name == &run.outputName) return run.inputName + " would be converted onto itself";
         return input->second->inputName + " would be overwritten" + what + run.inputName;
       }
+      // Several runs may each send their text to the standard output.
+      if (*name == kStandardOutputName) continue;
       auto [earlier, added] = written.emplace(path, &run);
       if (added) continue;
       if (earlier->second == &run) return *name + " cannot hold both the output and the header values of " + run.inputName;

@@ -63,8 +63,10 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
   WaveformFile::Parts& parts = input.Internals();
   // Nothing locks the input, so writing over it under another form of its name is refused by file
   // identity.
-  if (parts.file.IsSameFileAs(request.outputName.c_str())) {
-    throw Error(ErrorKind::cannotCreateOutput, request.outputName, "it is the input");
+  for (const std::string* name : {&request.outputName, &request.headerFileName}) {
+    if (!name->empty() && parts.file.IsSameFileAs(name->c_str())) {
+      throw Error(ErrorKind::cannotCreateOutput, *name, "it is the input");
+    }
   }
   // As the run's steps are ordered, an output that cannot be created is reported before anything
   // about the input's contents.

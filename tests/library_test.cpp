@@ -1,5 +1,7 @@
 // The library's public interface, as another program uses it: what a file says, its samples and
 // cells, conversions into files and streams, and the kind of every failure.
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -133,6 +135,17 @@ TEST(Library, EveryFailureSaysItsKindAndNeverEndsTheProcess) {
   EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::cannotCreateOutput);
   request.outputName = dir / "no-such-folder/out.csv";
   EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::cannotCreateOutput);
+  // A header values' file that is the input under another name is refused as the output is.
+  const std::string input = ReadFileBytes(dir / "in.wfm");
+  ASSERT_EQ(::link((dir / "in.wfm").c_str(), (dir / "in.hdr").c_str()), 0);
+  request.format = morvane::FormatCode("mcad");
+  request.outputName = dir / "out.dat";
+  request.headerFileName = dir / "in.hdr";
+  EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }, &message), ErrorKind::cannotCreateOutput);
+  EXPECT_EQ(message, "Cannot open " + (dir / "in.hdr") + " for writing: it is the input");
+  EXPECT_EQ(ReadFileBytes(dir / "in.wfm"), input);
+  ASSERT_EQ(::unlink((dir / "in.hdr").c_str()), 0);
+  request.headerFileName.clear();
   request.format = 0;
   EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::invalidRequest);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.wfm", "in.wfm"}));

@@ -466,6 +466,52 @@ INSTANTIATE_TEST_SUITE_P(
                      "in.wfm", "second.dat"}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
 
+// Every output and header values' file of a run is compared with every input by the file itself,
+// so that a hard link to an input is refused before anything is written.
+struct HardLinkCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> links;  // (existing file, new name)
+  std::vector<std::string> arguments;
+  std::string refusal;
+};
+
+class OutputSafetyHardLinkToAnInput : public ::testing::TestWithParam<HardLinkCase> {};
+
+TEST_P(OutputSafetyHardLinkToAnInput, IsRefusedAndNoInputChanges) {
+  const HardLinkCase& c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  wfmtest::WriteWfm(dir / "a.wfm", Ramp(3000));
+  wfmtest::WriteWfm(dir / "b.wfm", ThreePoints());
+  for (const auto& [existing, name] : c.links) ASSERT_EQ(::link((dir / existing).c_str(), (dir / name).c_str()), 0);
+  const std::string a = ReadFileBytes(dir / "a.wfm"), b = ReadFileBytes(dir / "b.wfm");
+  const std::vector<std::string> before = dir.Entries();
+
+  RunResult run = RunMorvaneIn(dir, c.arguments);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Morvane: Fatal Error - " + c.refusal + "; nothing was converted\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(dir / "a.wfm"), a);
+  EXPECT_EQ(ReadFileBytes(dir / "b.wfm"), b);
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputSafety, OutputSafetyHardLinkToAnInput,
+    ::testing::Values(
+        HardLinkCase{"HeaderFile", {{"a.wfm", "h.hdr"}}, {"-t", "mcad", "--header-file", "h.hdr", "a.wfm"},
+                     "a.wfm would be overwritten by the header values of a.wfm"},
+        HardLinkCase{"HeaderFileOfTheSpecifiedForm", {{"a.wfm", "h.hdr"}},
+                     {"--header-file", "h.hdr", "a.wfm", "/MCAD", "a.dat"},
+                     "a.wfm would be overwritten by the header values of a.wfm"},
+        HardLinkCase{"OutputOfItsOwnInput", {{"a.wfm", "a.csv"}}, {"-t", "csv", "a.wfm"},
+                     "a.wfm would be converted onto itself"},
+        HardLinkCase{"BatchOutput", {{"a.wfm", "b.csv"}}, {"-t", "csv", "-j", "2", "a.wfm", "b.wfm"},
+                     "a.wfm would be overwritten by the output of b.wfm"},
+        HardLinkCase{"OutputDirectory", {{"b.wfm", "out/a.csv"}}, {"-t", "csv", "-d", "out", "a.wfm", "b.wfm"},
+                     "b.wfm would be overwritten by the output of a.wfm"}),
+    [](const ::testing::TestParamInfo<HardLinkCase>& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------------------------
 // Devices and links.
 
