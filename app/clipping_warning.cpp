@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/shown_name.h"
 #include "export/export_format.h"
 #include "export/export_range.h"
 #include "morvane/error.h"
@@ -23,13 +24,14 @@ bool Beyond(std::int32_t first, std::int32_t last, std::int64_t count) {
   return first > count || last > count;
 }
 
-// A range that starts past the end of the record would be read from whatever follows the curve:
-// refused, where a range that only ends past it is clipped with a warning.
+// A range that starts past the end of the record would be read from whatever follows the curve, or
+// be moved back to columns that were not asked for: refused, where a range that only ends past it
+// is clipped with a warning.
 void Check(const RunRequest& run, std::int64_t count, const char* unit, const char* option, std::int32_t first,
            std::int32_t last, std::int64_t firstIndex, std::int64_t lastIndex) {
-  const std::string has = run.inputName + " has " + std::to_string(count) + " " + unit + (count == 1 ? "; " : "s; ") +
+  const std::string has = ShownName(run, run.inputName) + " has " + std::to_string(count) + " " + unit + (count == 1 ? "; " : "s; ") +
                           option + " " + RangeText(first, last);
-  if (firstIndex >= count && lastIndex >= firstIndex) {
+  if (first > count) {
     throw morvane::Error(morvane::ErrorKind::invalidRequest, run.inputName, has + " starts past the end of the record");
   }
   console::PrintLine(console::Stream::error,

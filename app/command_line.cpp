@@ -8,6 +8,7 @@
 #include "app/options_run.h"
 #include "app/output_names.h"
 #include "app/run_driver.h"
+#include "app/text_escape.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_output.h"
@@ -66,7 +67,7 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
   if (standard_output::IsStandardOutput(request.outputName)) console::MoveStatusToErrorStream();
   if (arguments == 2 && announceNames) {
     PrintLine(Stream::status, {"Morvane: No output file name specified"});
-    PrintLine(Stream::status, {"Morvane: Using ", request.outputName, " for output filename..."});
+    PrintLine(Stream::status, {"Morvane: Using ", text_escape::EscapedName(request.outputName), " for output filename..."});
   }
   if (request.inputName == request.outputName) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - Specified .wfm file name cannot be same as outputted file"});

@@ -62,9 +62,8 @@ std::string_view EncodingName(const SampleEncoding& encoding) {
   return "unknown";
 }
 
-std::string_view StorageOrderName(std::uint32_t storageType) {
-  return storageType == 4 ? "row order" : storageType == 5 ? "column order" : "none";
-}
+// A database in any other order is not convertible and never described.
+std::string_view StorageOrderName(std::uint32_t storageType) { return storageType == 4 ? "row order" : "column order"; }
 
 // Only called for a waveform that the conversion would accept. The library's summary gives what it
 // holds; the rest comes from the header.
@@ -86,9 +85,9 @@ std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) 
       {"horizontal offset", "horizontal_offset", info.horizontalOffset, horizontalUnits},
       {"label", "label", Text{info.label}},
   };
+  const std::string& verticalUnits = info.verticalUnits;
   if (database) {
     // The rows' values: offset + interval * (row - user offset).
-    const std::string& verticalUnits = info.verticalUnits;
     facts.push_back({"vertical scale", "vertical_scale", waveform.GetVerticalInterval(), verticalUnits});
     facts.push_back({"vertical offset", "vertical_offset", waveform.GetVerticalOffset(), verticalUnits});
     facts.push_back({"vertical user offset", "vertical_user_offset", waveform.GetVerticalUserOffset()});
@@ -99,8 +98,9 @@ std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) 
         {"storage order", "storage_order", Name{StorageOrderName(header.explicitDimension1.storageType)}});
   } else {
     // A sample's value: raw * scale + offset.
-    facts.push_back({"vertical scale", "vertical_scale", header.explicitDimension1.scale});
-    facts.push_back({"vertical offset", "vertical_offset", header.explicitDimension1.offset});
+    facts.push_back({"vertical scale", "vertical_scale", header.explicitDimension1.scale, verticalUnits});
+    facts.push_back({"vertical offset", "vertical_offset", header.explicitDimension1.offset, verticalUnits});
+    facts.push_back({"vertical units", "vertical_units", Text{verticalUnits}, {}, true});
   }
   return facts;
 }
@@ -112,10 +112,9 @@ std::string ForTerminal(const Value& value) {
   return ExactNumber(std::get<double>(value));
 }
 
-// JSON has no NaN or infinity; such a header value is null.
+// JSON has no NaN or infinity; such a header value is null. Texts: AppendJsonText.
 std::string ForJson(const Value& value) {
   if (const auto* name = std::get_if<Name>(&value)) return text_escape::JsonString(name->name);
-  if (const auto* text = std::get_if<Text>(&value)) return text_escape::JsonString(text->bytes);
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
   const double number = std::get<double>(value);
   return std::isfinite(number) ? ExactNumber(number) : "null";
@@ -133,11 +132,26 @@ void PrintAsText(const std::string& inputName, const std::vector<Fact>& facts) {
   }
 }
 
+// A text that is not valid UTF-8 is shown with U+FFFD for its stray bytes, and given exactly beside
+// it in hexadecimal, so that two different names or labels never read the same.
+void AppendJsonText(std::string& object, std::string_view key, std::string_view bytes) {
+  object.append(text_escape::JsonString(key)).append(": ").append(text_escape::JsonString(bytes));
+  if (text_escape::IsValidUtf8(bytes)) return;
+  object.append(", ").append(text_escape::JsonString(std::string(key) + "_hex")).append(": \"");
+  object.append(text_escape::HexBytes(bytes)).append("\"");
+}
+
 // One object on one line per file, so that several files make JSON Lines.
 void PrintAsJson(const std::string& inputName, const std::vector<Fact>& facts) {
-  std::string object = "{\"file\": " + text_escape::JsonString(inputName);
+  std::string object = "{";
+  AppendJsonText(object, "file", inputName);
   for (const Fact& fact : facts) {
-    object.append(", ").append(text_escape::JsonString(fact.key)).append(": ").append(ForJson(fact.value));
+    object.append(", ");
+    if (const auto* text = std::get_if<Text>(&fact.value)) {
+      AppendJsonText(object, fact.key, text->bytes);
+    } else {
+      object.append(text_escape::JsonString(fact.key)).append(": ").append(ForJson(fact.value));
+    }
   }
   PrintLine(Stream::output, {object, "}"});
 }
@@ -148,12 +162,13 @@ bool DescribeFile(const std::string& inputName, bool asJson, bool blankLineBefor
   try {
     input.emplace(InputPath(inputName));
   } catch (const morvane::Error& error) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", inputName, " for reading: ", error.Reason()});
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", text_escape::EscapedName(inputName),
+                              " for reading: ", error.Reason()});
     return false;
   }
   QuenWfm& waveform = *input->Internals().waveform;
   // The problem names the input as the user wrote it, "-" included.
-  if (std::optional<std::string> problem = DescribeUnconvertibleInput(waveform, inputName)) {
+  if (std::optional<std::string> problem = DescribeUnconvertibleInput(waveform, text_escape::EscapedName(inputName))) {
     PrintLine(Stream::error, {"Morvane: Fatal Error - ", *problem});
     return false;
   }

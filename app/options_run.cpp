@@ -14,6 +14,7 @@
 #include "app/help_text.h"
 #include "app/output_names.h"
 #include "app/run_driver.h"
+#include "app/text_escape.h"
 #include "export/export_format.h"
 #include "platform/console.h"
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int kUsageStatus = 2;
 
 int UsageError(const std::string& detail) {
-  PrintLine(Stream::error, {"Morvane: Usage error - ", detail, "; see morvane --help"});
+  PrintLine(Stream::error, {"Morvane: Usage error - ", text_escape::EscapedName(detail), "; see morvane --help"});
   return kUsageStatus;
 }
 
@@ -51,7 +52,7 @@ std::optional<std::string> HeaderFileProblem(const ParsedCommandLine& parsed, st
 }
 
 int RefuseCollision(const std::string& collision) {
-  PrintLine(Stream::error, {"Morvane: Fatal Error - ", collision, "; nothing was converted"});
+  PrintLine(Stream::error, {"Morvane: Fatal Error - ", text_escape::EscapedName(collision), "; nothing was converted"});
   return 1;
 }
 
@@ -104,7 +105,8 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
     std::error_code error;
     std::filesystem::create_directories(parsed.outputDirectory, error);
     if (error) {
-      PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot create ", parsed.outputDirectory, ": ", error.message()});
+      PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot create ", text_escape::EscapedName(parsed.outputDirectory),
+                                ": ", error.message()});
       return 1;
     }
   }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/text_escape.h"
 #include "platform/console.h"
 
 namespace {
@@ -72,7 +71,7 @@ ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName)
 
 ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, Timing timing)
     : active_(mode == ProgressMode::forced || (mode == ProgressMode::automatic && console::ErrorIsTerminal())),
-      inputName_(text_escape::EscapedForTerminal(inputName)),
+      inputName_(std::move(inputName)),
       timing_(timing),
       start_(Clock::now()),
       nextUpdate_(start_ + timing.firstUpdate),

@@ -28,6 +28,7 @@ class ProgressMeter final : private ProgressListener {
     std::chrono::milliseconds betweenUpdates{250};
   };
 
+  // `inputName` as messages show it: the meter prints it as given.
   ProgressMeter(ProgressMode mode, std::string inputName);
   ProgressMeter(ProgressMode mode, std::string inputName, Timing timing);
   ~ProgressMeter();

@@ -5,6 +5,9 @@
 
 #include "app/clipping_warning.h"
 #include "app/progress_meter.h"
+#include "app/shown_name.h"
+#include "app/text_escape.h"
+#include "library/input_check.h"
 #include "library/conversion_steps.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/conversion.h"
@@ -16,29 +19,53 @@ using console::Stream;
 
 namespace {
 
-void PrintConversionFailed(const std::string& outputName) {
-  PrintLine(Stream::error, {"Morvane: Fatal Error - Conversion failed...could not create ", outputName});
+void PrintConversionFailed(const RunRequest& run) {
+  if (run.reporting.converterLines) {
+    PrintLine(Stream::error, {"Morvane: Fatal Error - ", ShownName(run, run.inputName), " was not converted"});
+    return;
+  }
+  PrintLine(Stream::error,
+            {"Morvane: Fatal Error - Conversion failed...could not create ", ShownName(run, run.outputName)});
 }
 
 // "for reading..." in the specified form; the converter form gives the system's reason.
 void PrintCannotOpen(const RunRequest& run, const morvane::Error& error, const char* purpose) {
+  const std::string file = ShownName(run, error.FileName());
   if (!run.reporting.converterLines) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", error.FileName(), " for ", purpose, "..."});
+    PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", file, " for ", purpose, "..."});
     return;
   }
-  PrintLine(Stream::error,
-            {"Morvane: Fatal Error - Cannot open ", error.FileName(), " for ", purpose, ": ", error.Reason()});
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot open ", file, " for ", purpose, ": ", error.Reason()});
+}
+
+void PrintReason(const std::string& reason) {
+  PrintLine(Stream::error, {"Morvane: Fatal Error - ", text_escape::EscapedName(reason)});
 }
 
 // The reasons after the first: an unfinished output that could not be removed.
 void PrintFurtherReasons(const morvane::Error& error) {
-  for (std::size_t i = 1; i < error.Reasons().size(); ++i) {
-    PrintLine(Stream::error, {"Morvane: Fatal Error - ", error.Reasons()[i]});
+  for (std::size_t i = 1; i < error.Reasons().size(); ++i) PrintReason(error.Reasons()[i]);
+}
+
+// The first reason of a failed conversion: the specified form prints the system's words alone, the
+// converter form names the file that failed.
+void PrintFirstReason(const RunRequest& run, const morvane::Error& error, const QuenWfm* waveform) {
+  if (error.Reasons().empty()) return;
+  if (!run.reporting.converterLines) return PrintReason(error.Reason());
+  // The reader's words name the input as it is shown.
+  if (error.Kind() == morvane::ErrorKind::notConvertible && waveform != nullptr) {
+    if (std::optional<std::string> problem = DescribeUnconvertibleInput(*waveform, ShownName(run, run.inputName))) {
+      return PrintReason(*problem);
+    }
   }
+  if (error.Kind() != morvane::ErrorKind::conversionFailed) return PrintReason(error.Reason());
+  const char* action = error.FileName() == run.inputName ? "Cannot read " : "Cannot write ";
+  PrintLine(Stream::error,
+            {"Morvane: Fatal Error - ", action, ShownName(run, error.FileName()), ": ", error.Reason()});
 }
 
 // The lines of a failed run.
-void PrintFailure(const RunRequest& run, const morvane::Error& error) {
+void PrintFailure(const RunRequest& run, const morvane::Error& error, const QuenWfm* waveform) {
   switch (error.Kind()) {
     case morvane::ErrorKind::cannotOpenInput:
     case morvane::ErrorKind::cannotCreateOutput:
@@ -48,44 +75,46 @@ void PrintFailure(const RunRequest& run, const morvane::Error& error) {
     case morvane::ErrorKind::notConvertible:
     case morvane::ErrorKind::invalidRequest:
     case morvane::ErrorKind::conversionFailed:
-      for (const std::string& reason : error.Reasons()) PrintLine(Stream::error, {"Morvane: Fatal Error - ", reason});
+      PrintFirstReason(run, error, waveform);
+      PrintFurtherReasons(error);
       break;
   }
-  PrintConversionFailed(run.outputName);
+  PrintConversionFailed(run);
 }
 
 void PrintSuccess(const RunRequest& run) {
   if (run.reporting.quiet) return;
   // The converter form keeps the standard output for data.
   PrintLine(run.reporting.converterLines ? Stream::error : Stream::status,
-            {"Morvane: Success.  ", run.inputName, " converted to ", run.outputName});
+            {"Morvane: Success.  ", ShownName(run, run.inputName), " converted to ", ShownName(run, run.outputName)});
 }
 
 // Missing values are written as such, but a reader that skips "#N/A" lines, or a zero count,
 // would hide them: a cut file is named with what it lacks.
-void WarnOfMissingValues(const morvane::WaveformFile& input) {
+void WarnOfMissingValues(const RunRequest& run, const morvane::WaveformFile& input) {
   const morvane::CurveDelivery delivery = input.Delivery();
   if (delivery.missing == 0) return;
-  PrintLine(Stream::error, {"Morvane: Warning - ", input.Path(), " is truncated: ", std::to_string(delivery.missing),
-                            " of ", std::to_string(delivery.asked), input.Info().isDatabase ? " cells" : " points",
-                            " are missing"});
+  PrintLine(Stream::error, {"Morvane: Warning - ", ShownName(run, input.Path()), " is truncated: ",
+                            std::to_string(delivery.missing), " of ", std::to_string(delivery.asked),
+                            input.Info().isDatabase ? " cells" : " points", " are missing"});
 }
 
 }  // namespace
 
 int RunConversion(const RunRequest& run) {
+  std::optional<morvane::WaveformFile> input;
   try {
-    morvane::WaveformFile input(run.inputName);
+    input.emplace(run.inputName);
     {
       std::optional<ProgressMeter> meter;
-      morvane::ConvertWithStepBeforeWriting(input, run, [&] {
-        if (run.clipping.frames || run.clipping.points) CheckNamedRanges(*input.Internals().waveform, run);
-        meter.emplace(run.reporting.progress, run.inputName);
+      morvane::ConvertWithStepBeforeWriting(*input, run, [&] {
+        if (run.clipping.frames || run.clipping.points) CheckNamedRanges(*input->Internals().waveform, run);
+        meter.emplace(run.reporting.progress, ShownName(run, run.inputName));
       });
     }
-    WarnOfMissingValues(input);
+    WarnOfMissingValues(run, *input);
   } catch (const morvane::Error& error) {
-    PrintFailure(run, error);
+    PrintFailure(run, error, input ? input->Internals().waveform.get() : nullptr);
     return 1;
   }
   PrintSuccess(run);

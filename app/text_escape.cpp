@@ -51,38 +51,62 @@ bool IsC1Control(std::string_view sequence) {
          static_cast<unsigned char>(sequence[1]) < 0xA0;
 }
 
-// Walks the text and lets `escape` decide for each single byte (ASCII, or not part of valid
-// UTF-8); valid multi-byte sequences are copied unless `keep` refuses them, and then their bytes
-// are escaped one by one.
-template <typename Keep, typename Escape>
-std::string Escaped(std::string_view bytes, Keep keep, Escape escape) {
+// Walks the text: valid multi-byte sequences are copied, except C1 controls, which go to
+// `escapeControl` whole; every single byte (ASCII, or a byte that is not part of valid UTF-8) goes
+// to `escapeByte`.
+template <typename EscapeControl, typename EscapeByte>
+std::string Escaped(std::string_view bytes, EscapeControl escapeControl, EscapeByte escapeByte) {
   std::string quoted;
   while (!bytes.empty()) {
     const std::size_t length = Utf8SequenceLength(bytes);
     const std::string_view sequence = bytes.substr(0, length > 1 ? length : 1);
-    if (length > 1 && keep(sequence)) {
+    if (IsC1Control(sequence)) {
+      escapeControl(quoted, sequence);
+    } else if (length > 1) {
       quoted.append(sequence);
     } else {
-      for (char byte : sequence) escape(quoted, static_cast<unsigned char>(byte));
+      escapeByte(quoted, static_cast<unsigned char>(sequence[0]), length == 1);
     }
     bytes.remove_prefix(sequence.size());
   }
   return quoted;
 }
 
+// A byte that is a control character on its own: C0, DEL, and C1 read as Latin-1.
+bool IsControlByte(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
+
 }  // namespace
 
+bool IsValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length = Utf8SequenceLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  std::string hex;
+  for (char byte : bytes) hex += Hex("%02x", static_cast<unsigned char>(byte));
+  return hex;
+}
+
 std::string JsonString(std::string_view bytes) {
-  auto anySequence = [](std::string_view) { return true; };
-  return "\"" + Escaped(bytes, anySequence, [](std::string& out, unsigned char byte) {
-    if (byte == '"' || byte == '\\') {
+  auto control = [](std::string& out, std::string_view sequence) {
+    out += Hex("\\u%04x", static_cast<unsigned char>(sequence[1]));
+  };
+  return "\"" + Escaped(bytes, control, [](std::string& out, unsigned char byte, bool valid) {
+    if (!valid) {
+      out += "\\ufffd";
+    } else if (byte == '"' || byte == '\\') {
       out += '\\';
       out += static_cast<char>(byte);
     } else if (byte == '\n') {
       out += "\\n";
     } else if (byte == '\t') {
       out += "\\t";
-    } else if (byte < 0x20 || byte >= 0x7F) {
+    } else if (byte < 0x20 || byte == 0x7F) {
       out += Hex("\\u%04x", byte);
     } else {
       out += static_cast<char>(byte);
@@ -91,8 +115,10 @@ std::string JsonString(std::string_view bytes) {
 }
 
 std::string EscapedForTerminal(std::string_view bytes) {
-  auto printable = [](std::string_view sequence) { return !IsC1Control(sequence); };
-  return Escaped(bytes, printable, [](std::string& out, unsigned char byte) {
+  auto control = [](std::string& out, std::string_view sequence) {
+    for (char byte : sequence) out += Hex("\\x%02x", static_cast<unsigned char>(byte));
+  };
+  return Escaped(bytes, control, [](std::string& out, unsigned char byte, bool) {
     switch (byte) {
       case '"':
       case '\\':
@@ -120,5 +146,13 @@ std::string EscapedForTerminal(std::string_view bytes) {
 }
 
 std::string QuotedForTerminal(std::string_view bytes) { return "\"" + EscapedForTerminal(bytes) + "\""; }
+
+std::string EscapedName(std::string_view bytes) {
+  bool control = false;
+  Escaped(
+      bytes, [&](std::string&, std::string_view) { control = true; },
+      [&](std::string&, unsigned char byte, bool) { control = control || IsControlByte(byte); });
+  return control ? EscapedForTerminal(bytes) : std::string(bytes);
+}
 
 }  // namespace text_escape

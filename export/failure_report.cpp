@@ -11,8 +11,9 @@ FailureReport::FailureReport() : previous_(currentReport) { currentReport = this
 
 FailureReport::~FailureReport() { currentReport = previous_; }
 
-void ReportFailure(std::string reason) {
+void ReportFailure(std::string reason, const std::string& file) {
   if (currentReport != nullptr) {
+    if (currentReport->failedFile_.empty()) currentReport->failedFile_ = file;
     currentReport->reasons_.push_back(std::move(reason));
     return;
   }

@@ -16,11 +16,15 @@ class FailureReport {
 
   // In the order in which they arose.
   const std::vector<std::string>& Reasons() const { return reasons_; }
+  // The file of the first reason that came from a file operation, or empty.
+  const std::string& FailedFile() const { return failedFile_; }
 
  private:
-  friend void ReportFailure(std::string reason);
+  friend void ReportFailure(std::string reason, const std::string& file);
   std::vector<std::string> reasons_;
+  std::string failedFile_;
   FailureReport* previous_;
 };
 
-void ReportFailure(std::string reason);
+// `file` names the file that a file operation failed on; empty for other failures.
+void ReportFailure(std::string reason, const std::string& file = {});

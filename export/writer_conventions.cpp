@@ -10,7 +10,7 @@ thread_local ProgressListener* progressListener = nullptr;
 void ReportFileException(const CFileException& exception) {
   char description[128];
   exception.GetErrorMessage(description, sizeof description);
-  ReportFailure(description);
+  ReportFailure(description, exception.FileName());
 }
 
 std::string_view GetLineTerminator(const CFile& file) { return file.LineEnd(); }

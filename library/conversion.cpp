@@ -48,6 +48,12 @@ ExportTuning TuningFor(const Request& request) {
   return tuning;
 }
 
+// The file whose operation failed (the output, or the file of its header values), so that the
+// error names it.
+std::string FailedFileOf(const FailureReport& report, const Request& request) {
+  return report.FailedFile().empty() ? request.outputName : report.FailedFile();
+}
+
 }  // namespace
 
 void Convert(const Request& request) {
@@ -96,7 +102,7 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
                       TuningFor(request)) != 0) {
     // The output is discarded already; the header values go with it.
     if (separateHeader) DiscardFailedOutput(headerFile);
-    throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
+    throw Error(ErrorKind::conversionFailed, FailedFileOf(report, request), report.Reasons());
   }
   // Success means the whole text reached the files and took their names. The output's text is
   // written out first: a failure there leaves the header values' file as it was.
@@ -107,7 +113,7 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
   } catch (const CFileException& error) {
     ReportFileException(error);
     discardOutputs();
-    throw Error(ErrorKind::conversionFailed, request.outputName, report.Reasons());
+    throw Error(ErrorKind::conversionFailed, FailedFileOf(report, request), report.Reasons());
   }
 }
 

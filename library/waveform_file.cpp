@@ -25,7 +25,8 @@ WaveformInfo InfoOf(QuenWfm& waveform) {
   info.triggerTime = waveform.GetTriggerTime();
   info.label = waveform.GetLabel();
   info.horizontalUnits = waveform.GetHorizontalUnits();
-  info.verticalUnits = waveform.GetVerticalUnits();
+  // A database's vertical axis is its rows; a waveform's values carry the unit of the samples.
+  info.verticalUnits = info.isDatabase ? waveform.GetVerticalUnits() : waveform.Header().explicitDimension1.units;
   return info;
 }
 

@@ -21,7 +21,7 @@ struct WaveformInfo {
   double triggerTime = 0;
   std::string label;
   std::string horizontalUnits;
-  std::string verticalUnits;
+  std::string verticalUnits;      // of the rows of a database, of the values of a waveform
 };
 
 // What the reads and conversions so far asked of the file, in samples or cells, and how many of

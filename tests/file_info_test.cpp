@@ -107,7 +107,7 @@ std::string ExpectedWaveform(const std::string& file, int version, ByteOrder ord
          ", \"record_length\": " + std::to_string(recordLength) + ", \"frames\": " + std::to_string(frames) +
          ", \"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": " +
          std::to_string(triggerPoint) + ", \"trigger_time\": 5e-07, \"horizontal_offset\": " + horizontalOffset +
-         ", \"label\": \"CH1\", \"vertical_scale\": 0.25, \"vertical_offset\": -1.5}\n";
+         ", \"label\": \"CH1\", \"vertical_scale\": 0.25, \"vertical_offset\": -1.5, \"vertical_units\": \"V\"}\n";
 }
 
 TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
@@ -166,8 +166,8 @@ TEST(FileInfo, TextShowsEachFactWithItsUnits) {
                          "  trigger time          5e-07 s\n"
                          "  horizontal offset     -5e-07 s\n"
                          "  label                 \"CH1\"\n"
-                         "  vertical scale        0.25\n"
-                         "  vertical offset       -1.5\n"
+                         "  vertical scale        0.25 V\n"
+                         "  vertical offset       -1.5 V\n"
                          "\n" +
                              database + ":\n"
                          "  version               2\n"
@@ -203,13 +203,18 @@ TEST(FileInfo, HostileLabelIsValidJsonAndHarmlessOnATerminal) {
 
   const Printed json = Info({path}, true);
   EXPECT_EQ(json.status, 0);
-  // Python reads it back: valid UTF-8 kept, every other byte as the character of its number.
+  // Python reads it back: valid UTF-8 kept, every other byte as U+FFFD, and the exact bytes in hex
+  // beside each text that is not UTF-8; no raw C1 control in the line.
   WriteFileBytes(dir / "label.json", json.out);
   const std::string check = "python3 -c \"import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
-                            "sys.exit(0 if d['label']=='a\\\"b\\\\\\\\c\\n\\x1b[2J\\t\\x9b\\xb5V\\xff\\xe9\\xed\\xa0\\x80' "
-                            "and d['horizontal_units']=='\\x01s\\xfe' else print(repr(d)) or 1)\" " +
+                            "sys.exit(0 if d['label']=='a\\\"b\\\\\\\\c\\n\\x1b[2J\\t\\x9b\\xb5V' + '\\ufffd' * 5 "
+                            "and bytes.fromhex(d['label_hex'])==b'a\\\"b\\\\\\\\c\\n\\x1b[2J\\t\\xc2\\x9b\\xc2\\xb5V\\xff\\xe9\\xed\\xa0\\x80' "
+                            "and d['horizontal_units']=='\\x01s\\ufffd' and d['horizontal_units_hex']=='0173fe' "
+                            "and 'file_hex' not in d else print(repr(d)) or 1)\" " +
                             (dir / "label.json");
   EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
+  EXPECT_EQ(json.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_NE(json.out.find("\\u009b"), std::string::npos);
 
   const Printed text = Info({path}, false);
   EXPECT_NE(text.out.find("  label                 \"a\\\"b\\\\c\\n\\x1b[2J\\t\\xc2\\x9b\xc2\xb5V\\xff\\xe9\\xed\\xa0\\x80\"\n"),

@@ -207,8 +207,8 @@ TEST(HeaderReader, AFileEndingInsideTheHeaderKeepsWhatItHolds) {
   bytes.resize(100);
   OpenedWfm opened(dir, "short.wfm", bytes);
   QuenWfm& waveform = opened.Waveform();
-  // Nothing failed to read; the blocks the end cut off leave a header that describes no data.
-  EXPECT_EQ(waveform.Verdict(), HeaderVerdict::unknownDataKind);
+  // Nothing failed to read, but the blocks the end cut off would describe data of zeros.
+  EXPECT_EQ(waveform.Verdict(), HeaderVerdict::truncatedHeader);
   const WfmFileHeader& h = waveform.Header();
   EXPECT_STREQ(h.staticFileInfo.label, "CH3 probe");
   EXPECT_EQ(h.staticFileInfo.curveBufferOffset, 838);

@@ -142,16 +142,21 @@ TEST(ExportSettings, ARangeBeyondTheRecordIsClippedWithAWarning) {
     arguments.insert(arguments.begin(), c.range.begin(), c.range.end());
     RunResult past = RunMorvaneIn(dir, arguments);
     EXPECT_EQ(past.exitStatus, 1);
-    EXPECT_EQ(past.err, "Morvane: Fatal Error - " + c.reason +
-                            "\nMorvane: Fatal Error - Conversion failed...could not create past.dat\n");
+    EXPECT_EQ(past.err, "Morvane: Fatal Error - " + c.reason + "\nMorvane: Fatal Error - five.wfm was not converted\n");
     EXPECT_FALSE(FileExists(dir / "past.dat"));
   }
 
+  // A database's columns likewise, in every layout: the spreadsheet one would start again at its
+  // first column, the math-package one would write nothing.
   RunResult database = RunMorvaneIn(dir, {"-t", "csv", "--no-header", "--points", "3:", "db.wfm", "--points", "9:12"});
-  EXPECT_EQ(database.exitStatus, 0);
-  EXPECT_EQ(database.err,
-            "Morvane: Warning - db.wfm has 4 columns; --points 9:12 exports columns 1 to 4\n"
-            "Morvane: Success.  db.wfm converted to db.csv\n");
+  EXPECT_EQ(database.exitStatus, 1);
+  EXPECT_EQ(database.err, "Morvane: Fatal Error - db.wfm has 4 columns; --points 9:12 starts past the end of the record\n"
+                          "Morvane: Fatal Error - db.wfm was not converted\n");
+  EXPECT_FALSE(FileExists(dir / "db.csv"));
+  RunResult clipped = RunMorvaneIn(dir, {"-t", "csv", "--no-header", "--points", "3:9", "db.wfm"});
+  EXPECT_EQ(clipped.exitStatus, 0);
+  EXPECT_EQ(clipped.err, "Morvane: Warning - db.wfm has 4 columns; --points 3:9 exports columns 3 to 4\n"
+                         "Morvane: Success.  db.wfm converted to db.csv\n");
 }
 
 // An output that cannot be created is reported before anything about the input's contents: no
@@ -226,7 +231,7 @@ TEST(StandardStreams, DataAloneGoesToTheStandardOutput) {
   RunResult run = RunMorvaneIn(dir, {"-t", "mlab", "-o", "-", "--frames", "5", "five.wfm"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, CrLfLines({"          50", "          51", "          52"}));
-  EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to /dev/stdout\n");
+  EXPECT_EQ(run.err, "Morvane: Success.  five.wfm converted to standard output\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"five.wfm"});
 }
 
@@ -243,7 +248,7 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
                            "Morvane: Success.  b.wfm converted to out/b.txt\n",
                            "Morvane: Success.  c.wfm converted to out/c.txt\n",
                            "Morvane: Fatal Error - bad.wfm is not a waveform file (unknown byte order mark)\n",
-                           "Morvane: Fatal Error - Conversion failed...could not create out/bad.txt\n"}) {
+                           "Morvane: Fatal Error - bad.wfm was not converted\n"}) {
     EXPECT_NE(batch.err.find(line), std::string::npos) << line;
   }
   EXPECT_TRUE(batch.err.ends_with("Morvane: 3 converted, 1 failed\n")) << batch.err;

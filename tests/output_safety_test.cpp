@@ -648,9 +648,9 @@ bool IsTruncationWarning(const std::string& text) {
 }
 
 // Checks one run over a damaged in.wfm in `dir` and removes its output again. `warned`, when given,
-// tells whether the run succeeded with a truncation warning.
+// tells whether the run succeeded with a truncation warning; `err` receives what it printed there.
 void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, const std::string& what,
-                        bool* warned = nullptr) {
+                        bool* warned = nullptr, std::string* err = nullptr) {
   SCOPED_TRACE(what + " " + formatSwitch);
   // A corrupted length can describe billions of points; the limit turns that into a write failure.
   RunOptions options;
@@ -661,6 +661,7 @@ void ExpectCleanOutcome(const TempDir& dir, const std::string& formatSwitch, con
   RunResult run = RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << "status " << run.exitStatus << "\n" << run.err;
   if (warned != nullptr) *warned = run.exitStatus == 0 && !run.err.empty();
+  if (err != nullptr) *err = run.err;
   if (run.exitStatus == 0) {
     EXPECT_EQ(run.out, SuccessLine("in.wfm", "out.dat"));
     EXPECT_TRUE(run.err.empty() || IsTruncationWarning(run.err)) << run.err;
@@ -722,11 +723,17 @@ TEST_P(OutputSafetyDamagedInput, CutAtEveryHeaderByteAndAcrossTheCurve) {
     ASSERT_LT(at, whole.size());
     WriteFileBytes(dir / "in.wfm", whole.substr(0, at));
     bool warned = false;
-    ExpectCleanOutcome(dir, formatSwitch, "cut at " + std::to_string(at), &warned);
+    std::string err;
+    ExpectCleanOutcome(dir, formatSwitch, "cut at " + std::to_string(at), &warned, &err);
     if (HasFatalFailure()) return;
-    // A whole header converts, and says so exactly when the cut takes exported points or cells.
+    // A whole header converts, and says so exactly when the cut takes exported points or cells; a
+    // cut header never converts, and says why.
     if (at >= headerEnd) {
       EXPECT_EQ(warned, at < exportedEnd) << "cut at " << at;
+    } else {
+      const std::string reason = at < 2 ? "in.wfm is not a waveform file (unknown byte order mark)"
+                                        : "in.wfm has a truncated header";
+      EXPECT_EQ(err, "Morvane: Fatal Error - " + reason + "\n" + FailedLine("out.dat")) << "cut at " << at;
     }
   }
 }

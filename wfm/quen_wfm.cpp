@@ -14,6 +14,9 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::size_t kChunkBytes = 32 * 1024;
 const double kNotDelivered = std::numeric_limits<double>::quiet_NaN();
+// The storage orders of database cells.
+constexpr std::uint32_t kRowOrder = 4;
+constexpr std::uint32_t kColumnOrder = 5;
 
 // Sizes are unsigned in the file; one beyond the int32 range stays at its largest value instead of
 // turning negative.
@@ -48,6 +51,23 @@ std::size_t ReadUntilShort(unsigned char* bytes, std::size_t count, ReadSome rea
   return done;
 }
 
+// The header's file, telling whether the file ended inside a field: every field reads exactly its
+// width, so a short read is the end of the file within the header.
+class EndOfFileWatch : public CFile {
+ public:
+  explicit EndOfFileWatch(CFile& file) : file_(file) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const std::size_t got = file_.Read(buffer, count);
+    if (got < count) endedEarly_ = true;
+    return got;
+  }
+  bool EndedEarly() const { return endedEarly_; }
+
+ private:
+  CFile& file_;
+  bool endedEarly_ = false;
+};
+
 }  // namespace
 
 QuenWfm::QuenWfm(CFile* file) : file_(file) {
@@ -62,16 +82,24 @@ bool QuenWfm::ReadHeader() {
 }
 
 HeaderVerdict QuenWfm::ReadAndCheckHeader() {
-  bool read = header_reader::ReadStaticFileInfo(*file_, header_.staticFileInfo, swapBytes_);
+  EndOfFileWatch file(*file_);
+  bool read = header_reader::ReadStaticFileInfo(file, header_.staticFileInfo, swapBytes_);
   // A mark that could not be read stays zero, which is no mark either.
   const std::uint16_t mark = header_.staticFileInfo.byteOrderMark;
   if (mark != header_reader::kLittleEndianMark && mark != header_reader::kBigEndianMark) {
     return HeaderVerdict::unknownByteOrderMark;
   }
   const int version = header_reader::VersionOf(header_.staticFileInfo.versionString);
-  read = read && header_reader::ReadHeaderBlocks(*file_, header_, swapBytes_, version);
+  read = read && header_reader::ReadHeaderBlocks(file, header_, swapBytes_, version);
   if (!read) return HeaderVerdict::unreadable;
-  if (IsDatabaseData()) return HeaderVerdict::convertible;
+  // The fields beyond the end would be zeros, and zeros describe data that the file never held.
+  if (file.EndedEarly()) return HeaderVerdict::truncatedHeader;
+  if (IsDatabaseData()) {
+    // Without an order no cell has a place, and a grid of zeros would stand for the counts.
+    const std::uint32_t order = header_.explicitDimension1.storageType;
+    return order == kRowOrder || order == kColumnOrder ? HeaderVerdict::convertible
+                                                       : HeaderVerdict::unknownStorageOrder;
+  }
   if (!IsVectorData()) return HeaderVerdict::unknownDataKind;
   if (Encoding() == nullptr) return HeaderVerdict::unknownEncoding;
   // The record length is their unsigned difference: a wrapped one would describe some two billion
@@ -295,9 +323,9 @@ void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t 
 
 std::optional<std::int64_t> QuenWfm::CellNumber(std::int32_t column, std::int32_t row) {
   switch (header_.explicitDimension1.storageType) {
-    case 4:
+    case kRowOrder:
       return column + static_cast<std::int64_t>(row) * GetRecordLength();
-    case 5:
+    case kColumnOrder:
       return row + static_cast<std::int64_t>(column) * GetVerticalSize();
     default:
       return std::nullopt;

@@ -1,0 +1,10 @@
+#include "app/shown_name.h"
+
+#include "app/output_names.h"
+#include "app/text_escape.h"
+
+std::string ShownName(const std::string& path, bool converterForm) {
+  if (converterForm && path == kStandardInputName) return "standard input";
+  if (converterForm && path == kStandardOutputName) return "standard output";
+  return text_escape::EscapedName(path);
+}
