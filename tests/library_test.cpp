@@ -58,6 +58,20 @@ morvane::ErrorKind KindRaisedBy(const std::function<void()>& action, std::string
 
 }  // namespace
 
+// A waveform's values carry the unit of its samples (the builder stores "V" there); only a
+// database's rows have the unit of the second axis.
+TEST(Library, TheVerticalUnitIsThatOfTheValues) {
+  TempDir dir;
+  wfmtest::WfmRecipe waveform = TwoFrames();
+  waveform.verticalUnits = "div";
+  wfmtest::WriteWfm(dir / "wave.wfm", waveform);
+  EXPECT_EQ(morvane::WaveformFile(dir / "wave.wfm").Info().verticalUnits, "V");
+  wfmtest::WfmRecipe database = ThreeByTwoDatabase();
+  database.verticalUnits = "dBm";
+  wfmtest::WriteWfm(dir / "db.wfm", database);
+  EXPECT_EQ(morvane::WaveformFile(dir / "db.wfm").Info().verticalUnits, "dBm");
+}
+
 TEST(Library, ReadsWhatTheHeaderSaysAndTheScaledSamples) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", TwoFrames());
