@@ -83,6 +83,9 @@ std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) 
       {"trigger point", "trigger_point", std::int64_t{info.triggerPoint}},
       {"trigger time", "trigger_time", info.triggerTime, horizontalUnits},
       {"horizontal offset", "horizontal_offset", info.horizontalOffset, horizontalUnits},
+      // The time of point (or column) i is sample_interval * (i - trigger_point), exactly as the
+      // outputs compute it; this is i = 0.
+      {"first sample time", "first_sample_time", waveform.GetSampleTime(0), horizontalUnits, true},
       {"label", "label", Text{info.label}},
   };
   const std::string& verticalUnits = info.verticalUnits;

@@ -266,6 +266,15 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   }
   if (parser.Seen(kOptOutput) && inputs > 1) return parser.Fail("-o names the output of a single input");
   if (parser.Seen(kOptHeaderFile) && inputs > 1) return parser.Fail("--header-file serves a single input");
+  // A binary format holds the numbers themselves: no text of them to choose, and no header.
+  const ExportFormat* format = FindFormatByCode(parsed.format);
+  if (format == nullptr || format->IsText()) return;
+  for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile}) {
+    if (parser.Seen(id)) {
+      return parser.Fail("option " + NameOf(*SpecOf(id)) + " applies to text formats only, not to " +
+                         std::string(format->name));
+    }
+  }
 }
 
 }  // namespace

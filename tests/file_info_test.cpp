@@ -102,11 +102,13 @@ std::string ExpectedCommon(const std::string& file, int version, ByteOrder order
 }
 
 std::string ExpectedWaveform(const std::string& file, int version, ByteOrder order, const std::string& encoding,
-                             int recordLength, int frames, int triggerPoint, const std::string& horizontalOffset) {
+                             int recordLength, int frames, int triggerPoint, const std::string& horizontalOffset,
+                             const std::string& firstSampleTime) {
   return ExpectedCommon(file, version, order) + ", \"data\": \"waveform\", \"sample_encoding\": " + Quoted(encoding) +
          ", \"record_length\": " + std::to_string(recordLength) + ", \"frames\": " + std::to_string(frames) +
          ", \"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": " +
          std::to_string(triggerPoint) + ", \"trigger_time\": 5e-07, \"horizontal_offset\": " + horizontalOffset +
+         ", \"first_sample_time\": " + firstSampleTime +
          ", \"label\": \"CH1\", \"vertical_scale\": 0.25, \"vertical_offset\": -1.5, \"vertical_units\": \"V\"}\n";
 }
 
@@ -119,17 +121,17 @@ TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
       const std::string tag = std::to_string(version) + (order == ByteOrder::big ? "b" : "l");
       const std::string waveform = dir / ("wave" + tag + ".wfm");
       wfmtest::WriteWfm(waveform, Waveform(version, order));
-      expected += ExpectedWaveform(waveform, version, order, "int16", 10, 1, 0, "-5e-07");
+      expected += ExpectedWaveform(waveform, version, order, "int16", 10, 1, 0, "-5e-07", "0");
       const std::string frames = dir / ("frames" + tag + ".wfm");
       wfmtest::WriteWfm(frames, MultiFrame(version, order));
-      expected += ExpectedWaveform(frames, version, order, "float32", 4, 5, 2, "-2e-06");
+      expected += ExpectedWaveform(frames, version, order, "float32", 4, 5, 2, "-2e-06", "-2e-06");
       for (std::uint32_t storage : {4u, 5u}) {
         const std::string database = dir / ("db" + tag + std::to_string(storage) + ".wfm");
         wfmtest::WriteWfm(database, Database(version, order, storage));
         expected += ExpectedCommon(database, version, order) +
                     ", \"data\": \"database\", \"sample_encoding\": \"int64 counts\", \"record_length\": 2, "
                     "\"frames\": 1, \"sample_interval\": 1e-05, \"horizontal_units\": \"s\", \"trigger_point\": 0, "
-                    "\"trigger_time\": 0, \"horizontal_offset\": 0, \"label\": \"DB\", \"vertical_scale\": 0.25, "
+                    "\"trigger_time\": 0, \"horizontal_offset\": 0, \"first_sample_time\": 0, \"label\": \"DB\", \"vertical_scale\": 0.25, "
                     "\"vertical_offset\": -2, \"vertical_user_offset\": 1, \"vertical_units\": \"V\", "
                     "\"columns\": 2, \"rows\": 3, \"storage_order\": " +
                     (storage == 4 ? "\"row order\"}\n" : "\"column order\"}\n");
