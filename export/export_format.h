@@ -18,7 +18,7 @@ using FormatWriter = bool (*)(CFile& output, WaveformSource& source, const Write
 struct ExportFormat {
   std::string_view name;          // for -t, in lower case
   std::string_view formatSwitch;  // of the specified command line, matched exactly; empty: none
-  std::int32_t code;              // the request's format code
+  std::int32_t code;              // the request's format code: 1 to 4 for the switches, then from 11
   std::string_view extension;     // of a derived output name
   std::string_view separator;     // between the cells of a text line; empty for a binary format
   std::string_view description;   // for the help text

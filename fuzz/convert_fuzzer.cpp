@@ -2,8 +2,8 @@
 // writer, with the output counted and capped instead of kept.
 //
 // Input layout:
-//   byte 0, bits 0-1  with bits 4-7 above them, a format code of the table, modulo its rows, plus 1
-//                     (bits 0-1 alone: CSV, TXT, MCAD, MLAB)
+//   byte 0, bits 0-1  with bits 4-7 above them, a row of the format table in the order of the codes,
+//                     modulo its rows (bits 0-1 alone: CSV, TXT, MCAD, MLAB)
 //   byte 0, bit 2     seven bytes follow: six of the request (orientation, header flags, first and
 //                     last point, first and last frame) and one of the export tuning (threads, block
 //                     size, value-text cache); without them the request is the one the run makes
@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -223,13 +224,12 @@ RunRequest PlainRunRequest(const ExportFormat& format) {
   return std::get<RunRequest>(parsed);
 }
 
-// The table's codes run from 1 without a gap, so every row can be chosen.
+// Every row of the table can be chosen; the first four are the codes 1 to 4.
 const ExportFormat& PickFormat(std::uint8_t control) {
-  const std::size_t rows = ExportFormats().size();
-  const auto code = static_cast<std::int32_t>(((control & 3u) | (control >> 4u << 2u)) % rows + 1);
-  const ExportFormat* format = FindFormatByCode(code);
-  if (format == nullptr) Fail("the format codes of the table are not 1 to its number of rows");
-  return *format;
+  std::vector<const ExportFormat*> rows;
+  for (const ExportFormat& format : ExportFormats()) rows.push_back(&format);
+  std::sort(rows.begin(), rows.end(), [](const ExportFormat* a, const ExportFormat* b) { return a->code < b->code; });
+  return *rows[((control & 3u) | (control >> 4u << 2u)) % rows.size()];
 }
 
 Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>& bytes,

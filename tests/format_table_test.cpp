@@ -57,7 +57,7 @@ std::set<std::string> Completions(const std::string& words) {
   return Words(out);
 }
 
-TEST(FormatTable, RowsAreCompleteAndTheirCodesRunFromOne) {
+TEST(FormatTable, RowsAreCompleteAndTheirCodesTheirOwn) {
   std::vector<std::int32_t> codes;
   for (const ExportFormat& format : ExportFormats()) {
     EXPECT_FALSE(format.name.empty());
@@ -72,8 +72,14 @@ TEST(FormatTable, RowsAreCompleteAndTheirCodesRunFromOne) {
     }
     codes.push_back(format.code);
   }
+  // The switches keep their codes; the formats of the converter form alone come after a gap, so
+  // that no code the switches left unused names a format.
   std::sort(codes.begin(), codes.end());
-  for (std::size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], static_cast<std::int32_t>(i + 1));
+  EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
+  for (std::int32_t code = 1; code <= 4; ++code) EXPECT_NE(FindFormatByCode(code)->formatSwitch, "");
+  for (std::int32_t code = 0; code <= 10; ++code) {
+    if (code < 1 || code > 4) EXPECT_EQ(FindFormatByCode(code), nullptr) << code;
+  }
   EXPECT_EQ(FindFormatBySwitch(""), nullptr);
 }
 
