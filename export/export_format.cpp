@@ -5,6 +5,10 @@
 #include "export/database_writers.h"
 #include "export/waveform_writers.h"
 
+// The binary formats' writers, one file each.
+bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+
 namespace {
 
 constexpr std::array kFormats{
@@ -16,6 +20,8 @@ constexpr std::array kFormats{
                  WriteMathDatabase, true, false},
     ExportFormat{"mlab", "/MLAB", 4, "dat", "\t", "the same as mcad, byte for byte", WriteMathWaveform,
                  WriteMathDatabase, true, false},
+    ExportFormat{"npy", "", 11, "npy", "", "NumPy array: float64 values, or the int64 counts", WriteNpyWaveform,
+                 WriteNpyDatabase, false, false},
 };
 
 template <typename Matches>

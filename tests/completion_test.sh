@@ -39,7 +39,7 @@ expect '-t|' morvane -t
 expect 'mcad|mlab|' morvane -t m
 expect 'mcad|mlab|' morvane --to = m
 expect '--to=mcad|--to=mlab|' morvane --to=m
-expect 'csv|mcad|mlab|txt|' morvane --to =
+expect 'csv|mcad|mlab|npy|txt|' morvane --to =
 expect 'rows-down|rows-up|' morvane --orientation rows
 expect 'lf|' morvane --line-ends l
 expect 'data|' morvane -d ''

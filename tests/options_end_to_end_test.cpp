@@ -333,7 +333,7 @@ TEST(Help, ShowsBothFormsEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("Usage: morvane [OPTIONS] INPUT /TXT|/CSV|/MCAD|/MLAB [OUTPUT]\n"
-                                    "       morvane -t csv|txt|mcad|mlab [OPTIONS] INPUT...\n"));
+                                    "       morvane -t csv|txt|mcad|mlab|npy [OPTIONS] INPUT...\n"));
     for (const OptionSpec& recipe : kOptions) {
       EXPECT_NE(run.out.find("--" + std::string(recipe.longName)), std::string::npos) << recipe.longName;
     }
