@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/option_suggestions.h"
 #include "app/option_table.h"
 #include "app/option_values.h"
 #include "app/command_line.h"
@@ -59,6 +60,13 @@ std::string ShortOptions() {
   return text;
 }
 
+// Format names are lower case; "-t CSV" means the same.
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 class Parser {
  public:
   explicit Parser(ParsedCommandLine& parsed) : parsed_(parsed) {}
@@ -79,7 +87,7 @@ class Parser {
     seen_[spec.id] = true;
     switch (spec.id) {
       case kOptTo:
-        if (const ExportFormat* format = FindFormatByName(value)) {
+        if (const ExportFormat* format = FindFormatByName(LowerCase(value))) {
           parsed_.format = format->code;
         } else {
           BadValue(spec, value, FormatNameList(", ", " or "));
@@ -232,11 +240,13 @@ void ScanArguments(int argc, const char* const* argv, Parser& parser, ParsedComm
     } else if (code == '?') {
       const char* element = arguments[optind - (betweenArguments ? 1 : 0)];
       if (std::strncmp(element, "--", 2) != 0) {
-        parser.Fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
+        // A cluster whose first letter is unknown may be a long option that lost a dash ("-frames").
+        const std::string letter = "-" + std::string(1, static_cast<char>(optopt));
+        parser.Fail(UnknownOptionDetail(element[1] == optopt ? std::string(element) : letter));
       } else if (const OptionSpec* spec = SpecOf(optopt); spec != nullptr && optopt != 0) {
         parser.Fail("option " + NameOf(*spec) + " takes no value");
       } else {
-        parser.Fail("unknown or ambiguous option " + OffendingOption(arguments.data(), optind - 1));
+        parser.Fail(UnknownOptionDetail(OffendingOption(arguments.data(), optind - 1)));
       }
     } else if (const OptionSpec* spec = SpecOf(code)) {
       parser.Apply(*spec, optarg);

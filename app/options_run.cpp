@@ -1,6 +1,7 @@
 #include "app/options_run.h"
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -64,8 +65,21 @@ RunRequest WithOptions(RunRequest run, const ParsedCommandLine& parsed) {
   return run;
 }
 
+// Options without a switch or -t: the bare usage line would not tell what is missing.
+bool LacksAFormat(const ParsedCommandLine& parsed) {
+  const std::vector<std::string>& positionals = parsed.positionals;
+  if (positionals.size() == 1 && positionals.front() == "/?") return false;
+  return std::none_of(positionals.begin(), positionals.end(),
+                      [](const std::string& positional) { return FindFormatBySwitch(positional) != nullptr; });
+}
+
 // INPUT SWITCH [OUTPUT] keeps every rule and line of the plain command line; the options add to it.
 int RunSpecifiedForm(const ParsedCommandLine& parsed) {
+  if (LacksAFormat(parsed)) {
+    PrintLine(Stream::error,
+              {"Morvane: Usage error - no output format: add -t ", FormatNameList("|", "|"), " (see morvane --help)"});
+    return kUsageStatus;
+  }
   std::vector<const char*> arguments{"morvane"};
   for (const std::string& positional : parsed.positionals) arguments.push_back(positional.c_str());
   std::variant<RunRequest, int> plain =

@@ -312,6 +312,30 @@ TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) ADD_FAILURE() << "left: " << entry.path();
 }
 
+// Options say that the converter form is meant; the bare usage line would not tell what is missing.
+TEST(UsageErrors, OptionsWithoutAFormatSaySo) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", FiveFrames());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--frames", "2:3", "in.wfm"}, std::vector<std::string>{"-q", "in.wfm"},
+        std::vector<std::string>{"in.wfm", "--no-header", "out.csv"}, std::vector<std::string>{"-q"}}) {
+    RunResult run = RunMorvaneIn(dir, arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "Morvane: Usage error - no output format: add -t csv|txt|mcad|mlab|npy (see morvane --help)\n");
+    EXPECT_EQ(run.out, "");
+  }
+  // Without an option, the specified usage text; with a switch, the specified form runs.
+  EXPECT_EQ(RunMorvaneIn(dir, {"in.wfm"}).err,
+            "\nUsage: Morvane [ /? | InputFile [ /TXT | /CSV | /MCAD | /MLAB ] [OutputFile] ]\n");
+  EXPECT_EQ(RunMorvaneIn(dir, {"-q", "in.wfm", "/CSV"}).exitStatus, 0);
+  EXPECT_EQ(RunMorvaneIn(dir, {"-q", "/?"}).exitStatus, 0);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.csv", "in.wfm"}));
+  // A format name in capitals is the same format.
+  RunResult capitals = RunMorvaneIn(dir, {"-t", "MLAB", "in.wfm"});
+  EXPECT_EQ(capitals.exitStatus, 0);
+  EXPECT_EQ(capitals.err, "Morvane: Success.  in.wfm converted to in.dat\n");
+}
+
 TEST(UsageErrors, NameTheOptionAndOpenNothing) {
   TempDir dir;
   wfmtest::WriteWfm(dir / "in.wfm", FiveFrames());

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"a.wfm", "-t", "csv", "b.wfm"}, "converter [a.wfm] [b.wfm] format=1 frames=1:0"},
         ParseCase{{"-tmlab", "a.wfm"}, "converter [a.wfm] format=4 frames=1:0"},
         ParseCase{{"--to=txt", "a.wfm"}, "converter [a.wfm] format=2 frames=1:0"},
+        // A format name in any case.
+        ParseCase{{"-t", "CSV", "a"}, "converter [a] format=1 frames=1:0"},
+        ParseCase{{"--to=Mlab", "a"}, "converter [a] format=4 frames=1:0"},
         // "--" ends the options; "-", "/?" and a dash before a digit are positionals.
         ParseCase{{"-t", "csv", "--", "-x.wfm", "--exact"}, "converter [-x.wfm] [--exact] format=1 frames=1:0"},
         ParseCase{{"-q", "/?"}, "specified [/?] quiet progress=off"},
@@ -130,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "error: invalid value '7' for --orientation (expected 1 to 4, rows-up, rows-down, columns-up or "
                   "columns-down)"},
         ParseCase{{"-t", "xls", "a"}, "error: invalid value 'xls' for --to (expected csv, txt, mcad, mlab or npy)"},
-        ParseCase{{"-t", "CSV", "a"}, "error: invalid value 'CSV' for --to (expected csv, txt, mcad, mlab or npy)"},
         ParseCase{{"-t", "csv", "-j", "0", "a"}, "error: invalid value '0' for --jobs (expected a count of at least 1)"},
         ParseCase{{"-t", "csv", "-j", "x", "a"}, "error: invalid value 'x' for --jobs (expected a count of at least 1)"},
         ParseCase{{"--line-ends", "cr", "x", "/CSV"}, "error: invalid value 'cr' for --line-ends (expected lf or crlf)"},
@@ -140,8 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"x", "/CSV", "--points"}, "error: option --points needs a value"},
         ParseCase{{"-t"}, "error: option --to needs a value"},
         ParseCase{{"--quiet=1", "x", "/CSV"}, "error: option --quiet takes no value"},
-        ParseCase{{"--bogus", "x", "/CSV"}, "error: unknown or ambiguous option --bogus"},
-        ParseCase{{"--o", "x", "/CSV"}, "error: unknown or ambiguous option --o"},
+        // An unknown option names the one it is a slip of, when one is plainly meant; an ambiguous
+        // abbreviation names every option it could be.
+        ParseCase{{"--bogus", "x", "/CSV"}, "error: unknown option --bogus"},
+        ParseCase{{"--fames", "2", "x", "/CSV"}, "error: unknown option --fames (did you mean --frames?)"},
+        ParseCase{{"--no-headers", "x", "/CSV"}, "error: unknown option --no-headers (did you mean --no-header?)"},
+        ParseCase{{"--jbos=2", "-t", "csv", "x"}, "error: unknown option --jbos (did you mean --jobs?)"},
+        ParseCase{{"--o", "x", "/CSV"}, "error: ambiguous option --o (could be --output, --output-dir or --orientation)"},
+        ParseCase{{"--out=a", "x", "/CSV"}, "error: ambiguous option --out (could be --output or --output-dir)"},
+        ParseCase{{"-frames", "2", "x", "/CSV"}, "error: unknown option -f (did you mean --frames?)"},
         ParseCase{{"-x.wfm", "/CSV"}, "error: unknown option -x"},
         ParseCase{{"-qz", "x", "/CSV"}, "error: unknown option -z"},
         // Rules between options and positionals.
