@@ -51,7 +51,7 @@ void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
     Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
     return;
   }
-  const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  const WaveformRange range = ClipToRecord(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
   // A frame count of 0 still holds the one frame that is exported.
   const std::int64_t frames = std::max<std::int64_t>(1, waveform.GetFrameCount());
   if (run.clipping.frames && Beyond(s.firstFrame, s.lastFrame, frames)) {

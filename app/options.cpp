@@ -309,6 +309,7 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
     // A user of the converter form wants the whole acquisition.
     parsed.reporting.converterLines = true;
     if (!parsed.clipping.frames) parsed.settings.lastFrame = 0;
+    parsed.settings.firstFrameEndsWithFile = true;
   } else {
     parsed.action = Action::specifiedForm;
   }

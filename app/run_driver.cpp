@@ -2,11 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/clipping_warning.h"
 #include "app/progress_meter.h"
 #include "app/shown_name.h"
 #include "app/text_escape.h"
+#include "export/export_format.h"
+#include "export/export_range.h"
 #include "library/input_check.h"
 #include "library/conversion_steps.h"
 #include "library/waveform_file_parts.h"
@@ -89,14 +92,49 @@ void PrintSuccess(const RunRequest& run) {
             {"Morvane: Success.  ", ShownName(run, run.inputName), " converted to ", ShownName(run, run.outputName)});
 }
 
+std::string OfText(std::int64_t part, std::int64_t whole, const char* units) {
+  return std::to_string(part) + " of " + std::to_string(whole) + " " + units;
+}
+
+// What the export left out because the file ends before it, as the writers clipped it.
+std::vector<std::string> CutParts(const RunRequest& run, morvane::WaveformFile& input) {
+  WaveformSource& source = *input.Internals().waveform;
+  std::vector<std::string> parts;
+  if (input.Info().isDatabase) {
+    const ExportFormat* format = FindFormatByCode(run.format);
+    const DatabaseGrid grid =
+        ClipDatabaseGrid(source, run.settings, format != nullptr && format->restartsColumnsBeyondRecord);
+    if (grid.Cells() < grid.recordCells) {
+      parts.push_back(OfText(grid.recordCells - grid.Cells(), grid.recordCells, "cells") +
+                      " lie past its end and are left out");
+    }
+    return parts;
+  }
+  const WaveformRange range = ClipWaveformRange(source, run.settings);
+  if (range.ExportedFrames() < range.recordFrames) {
+    parts.push_back(OfText(range.recordFrames - range.ExportedFrames(), range.recordFrames, "frames") +
+                    " lie past its end and are left out");
+  }
+  if (range.ExportedFrames() > 0 && range.PointCount() < range.recordPoints) {
+    parts.push_back("frame " + std::to_string(range.firstFrameIndex + 1) + " ends with the file after " +
+                    OfText(range.PointCount(), range.recordPoints, "points"));
+  }
+  return parts;
+}
+
 // Missing values are written as such, but a reader that skips "#N/A" lines, or a zero count,
-// would hide them: a cut file is named with what it lacks.
-void WarnOfMissingValues(const RunRequest& run, const morvane::WaveformFile& input) {
+// would hide them: a cut file is named with what it lacks, and with what it made the export leave out.
+void WarnOfMissingValues(const RunRequest& run, morvane::WaveformFile& input) {
+  std::vector<std::string> parts = CutParts(run, input);
   const morvane::CurveDelivery delivery = input.Delivery();
-  if (delivery.missing == 0) return;
-  PrintLine(Stream::error, {"Morvane: Warning - ", ShownName(run, input.Path()), " is truncated: ",
-                            std::to_string(delivery.missing), " of ", std::to_string(delivery.asked),
-                            input.Info().isDatabase ? " cells" : " points", " are missing"});
+  if (delivery.missing != 0) {
+    parts.push_back(OfText(delivery.missing, delivery.asked, input.Info().isDatabase ? "cells" : "points") +
+                    " are missing");
+  }
+  if (parts.empty()) return;
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "; ") + part;
+  PrintLine(Stream::error, {"Morvane: Warning - ", ShownName(run, input.Path()), " is truncated: ", joined});
 }
 
 }  // namespace

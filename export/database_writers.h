@@ -11,6 +11,7 @@
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
+// Each clips the grid as ClipDatabaseGrid does.
 bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Appends the two header cells of line `lineIndex`; nothing when includeHeader is 0.
@@ -25,4 +26,4 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJo
 // write failure.
 bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
                               std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int32_t includeHeader, const NumberSpelling& spelling = {});
+                              std::int32_t rowCount, std::int32_t includeHeader, const NumberSpelling& spelling = {});

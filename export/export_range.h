@@ -1,39 +1,38 @@
 // The clipping of requested point, frame and column numbers (counted from 1) into the indices
-// (counted from 0) that the writers export. Indices are 64-bit so that no request can overflow.
+// (counted from 0) that the writers export, first to the record and then to the file: what lies
+// wholly beyond the end of the file is never exported, so that a header that claims billions of
+// frames or cells cannot make a few bytes into endless output. Indices are 64-bit so that no
+// request can overflow.
 #pragma once
 
 #include <cstdint>
 
-#include "wfm/quen_wfm_base.h"
+#include "morvane/export_settings.h"
+#include "wfm/waveform_source.h"
 
 struct WaveformRange {
   std::int64_t firstIndex;
   std::int64_t lastIndex;       // never below firstIndex
   std::int64_t firstFrameIndex;
-  std::int64_t lastFrameIndex;  // never below firstFrameIndex
+  std::int64_t lastFrameIndex;  // below firstFrameIndex only when the file holds none of the frames
+  // What the record gave before the file cut it.
+  std::int64_t recordPoints = 0;
+  std::int64_t recordFrames = 0;
   std::int64_t PointCount() const { return lastIndex - firstIndex + 1; }
   std::int64_t ExportedFrames() const { return lastFrameIndex - firstFrameIndex + 1; }
 };
 
-// Both waveform writers clip alike: first numbers are not bounded from above, last numbers of 0 or
-// less or beyond the record mean the last one, and a frame count of 0 exports frame index 0.
-inline WaveformRange ClipWaveformRange(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
-                                       std::int32_t firstFrame, std::int32_t lastFrame) {
-  WaveformRange range{};
-  std::int64_t points = waveform.GetRecordLength();
-  std::int64_t frames = waveform.GetFrameCount();
-  range.firstIndex = firstPoint >= 1 ? firstPoint - 1 : 0;
-  range.lastIndex = (lastPoint <= 0 || lastPoint > points) ? points - 1 : lastPoint - 1;
-  if (frames == 0) {
-    range.firstFrameIndex = range.lastFrameIndex = 0;
-  } else {
-    range.firstFrameIndex = firstFrame >= 1 ? firstFrame - 1 : 0;
-    range.lastFrameIndex = (lastFrame <= 0 || lastFrame > frames) ? frames - 1 : lastFrame - 1;
-    if (range.lastFrameIndex < range.firstFrameIndex) range.lastFrameIndex = range.firstFrameIndex;
-  }
-  if (range.lastIndex < range.firstIndex) range.lastIndex = range.firstIndex;
-  return range;
-}
+// Both waveform writers clip alike to the record: first numbers are not bounded from above, last
+// numbers of 0 or less or beyond the record mean the last one, and a frame count of 0 exports frame
+// index 0.
+WaveformRange ClipToRecord(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+                           std::int32_t firstFrame, std::int32_t lastFrame);
+
+// The settings' range clipped so, and then to the file: the frames after the first that begin
+// beyond the end of the file are left out. The first frame keeps its every point, those the file
+// lacks written as missing, unless `firstFrameEndsWithFile`: then it ends where the file ends, and
+// no frame at all is left when the file ends before it.
+WaveformRange ClipWaveformRange(WaveformSource& source, const morvane::ExportSettings& settings);
 
 struct ColumnRange {
   std::int64_t firstIndex;
@@ -41,14 +40,23 @@ struct ColumnRange {
   std::int64_t ColumnCount() const { return lastIndex - firstIndex + 1; }
 };
 
-// The database writers' column clipping; only the spreadsheet layout moves a first column beyond the
-// record back to the start.
-inline ColumnRange ClipDatabaseColumns(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
-                                       bool restartBeyondRecord) {
-  std::int64_t columns = waveform.GetRecordLength();
-  ColumnRange range{};
-  range.firstIndex = firstPoint >= 1 ? firstPoint - 1 : 0;
-  range.lastIndex = (lastPoint <= 0 || lastPoint >= columns) ? columns - 1 : lastPoint - 1;
-  if (restartBeyondRecord && range.firstIndex >= columns) range.firstIndex = 0;
-  return range;
-}
+// The cells a database export traverses.
+struct DatabaseGrid {
+  ColumnRange columns;
+  std::int32_t rowCount;
+  // What the record gave before the file cut it.
+  std::int64_t recordCells = 0;
+  std::int64_t Cells() const;
+};
+
+// The database writers' column clipping to the record; only the spreadsheet layout moves a first
+// column beyond the record back to the start.
+ColumnRange ClipDatabaseColumns(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
+                                bool restartBeyondRecord);
+
+// The settings' columns clipped so, with the rows, and then to the file: the rows and columns that begin beyond the end of the file are left
+// out, and a first line of the file's storage order that the file holds in part ends where the file
+// ends: the grid keeps every cell of the file, and only a later line that the file cuts has cells
+// that it lacks.
+DatabaseGrid ClipDatabaseGrid(WaveformSource& source, const morvane::ExportSettings& settings,
+                              bool restartBeyondRecord);

@@ -15,7 +15,7 @@ constexpr std::int64_t kHeaderValues = 6;
 
 bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
                               std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
-                              std::int32_t includeHeader, const NumberSpelling& spelling) {
+                              std::int32_t rowCount, std::int32_t includeHeader, const NumberSpelling& spelling) {
   if (includeHeader == 0 || headerFile == nullptr) return true;
   TextLine text;
   switch (lineIndex) {
@@ -26,7 +26,7 @@ bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWf
       text.General(waveform.GetSampleInterval(), 12, 9, spelling);
       break;
     case 2:
-      text.Decimal(waveform.GetVerticalSize());
+      text.Decimal(rowCount);
       break;
     case 3:
       text.General(waveform.GetVerticalInterval(), 12, 9, spelling);
@@ -58,15 +58,16 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJo
   const NumberSpelling spelling = job.Spelling();
   const std::string_view separator = job.separator;
   CFile* const headerFile = job.headerFile;
-  const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, false);
-  const std::int32_t rowCount = waveform.GetVerticalSize();
+  const DatabaseGrid grid = ClipDatabaseGrid(source, s, false);
+  const ColumnRange& columns = grid.columns;
+  const std::int32_t rowCount = grid.rowCount;
   const DatabaseTraversal traversal(s.orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
   // Header values in the output itself are cells of its first column; elsewhere they are lines.
   const std::string_view suffix =
       headerFile == &outputFile || headerFile == nullptr ? separator : GetLineTerminator(*headerFile);
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
-    return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex,
+    return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.lastIndex, rowCount,
                                     s.includeHeader, spelling);
   };
   const bool headerValues = s.includeHeader != 0 && headerFile != nullptr;

@@ -56,7 +56,7 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, const WriterJo
   QuenWfmBase& waveform = source.Waveform();
   const morvane::ExportSettings& s = job.settings;
   const NumberSpelling spelling = job.Spelling();
-  const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  const WaveformRange range = ClipWaveformRange(source, s);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
     if (WriteWaveformHeaderValue(job.headerFile, waveform, valueIndex, range.firstIndex, range.lastIndex,
                                  range.ExportedFrames(), s.includeHeader, spelling) == 0) {

@@ -63,7 +63,7 @@ void WriteHeader(CFile& output, std::string_view descr, const std::string& shape
 
 bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& job) {
   const morvane::ExportSettings& s = job.settings;
-  const WaveformRange range = ClipWaveformRange(source.Waveform(), s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  const WaveformRange range = ClipWaveformRange(source, s);
   const std::string shape = range.ExportedFrames() == 1 ? ShapeText({range.PointCount()})
                                                          : ShapeText({range.ExportedFrames(), range.PointCount()});
   Float64Points values(source);
@@ -79,9 +79,8 @@ bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
 
 bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job) {
   const morvane::ExportSettings& s = job.settings;
-  QuenWfmBase& waveform = source.Waveform();
-  const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, false);
-  const DatabaseTraversal traversal(s.orientation, columns, waveform.GetVerticalSize());
+  const DatabaseGrid grid = ClipDatabaseGrid(source, s, false);
+  const DatabaseTraversal traversal(s.orientation, grid.columns, grid.rowCount);
   const std::int64_t lines = traversal.LineCount();
   const std::int64_t cells = std::max<std::int64_t>(0, traversal.CellsPerLine());
   // Lines without counts hold no bytes: billions of them must not take their time in turn.

@@ -87,8 +87,9 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const W
   const morvane::ExportSettings& s = job.settings;
   const NumberSpelling spelling = job.Spelling();
   const std::string_view separator = job.separator;
-  const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, true);
-  const std::int32_t rowCount = waveform.GetVerticalSize();
+  const DatabaseGrid grid = ClipDatabaseGrid(source, s, true);
+  const ColumnRange& columns = grid.columns;
+  const std::int32_t rowCount = grid.rowCount;
   const DatabaseTraversal traversal(s.orientation, columns, rowCount);
   const std::int64_t lines = traversal.LineCount();
   auto headerCells = [&](TextLine& text, std::int64_t lineIndex) {

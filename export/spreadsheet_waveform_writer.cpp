@@ -86,7 +86,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const W
   const std::string_view separator = job.separator;
   const NumberSpelling spelling = job.Spelling();
   const ExportTuning& tuning = job.tuning;
-  const WaveformRange range = ClipWaveformRange(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  const WaveformRange range = ClipWaveformRange(source, s);
   const std::string_view lineEnd = GetLineTerminator(outputFile);
   // The header cell groups depend on the line alone: lines 0 to 6 have their own, later lines
   // share three empty cells.

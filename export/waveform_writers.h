@@ -11,6 +11,7 @@
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
+// Each clips the range as ClipWaveformRange does.
 bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
 // Appends the three header cells of line `lineIndex` and a separator; nothing when includeHeader is 0.

@@ -1,12 +1,14 @@
 // Whole conversions of arbitrary bytes: header reading, the input check, the dispatcher and every
-// writer, with the output counted and capped instead of kept.
+// writer, with the output counted and capped instead of kept, and measured against what the input
+// can justify: a few bytes that claim billions of frames or cells must not make endless output.
 //
 // Input layout:
 //   byte 0, bits 0-1  with bits 4-7 above them, a row of the format table in the order of the codes,
 //                     modulo its rows (bits 0-1 alone: CSV, TXT, MCAD, MLAB)
 //   byte 0, bit 2     seven bytes follow: six of the request (orientation, header flags, first and
 //                     last point, first and last frame) and one of the export tuning (threads, block
-//                     size, value-text cache); without them the request is the one the run makes
+//                     size, value-text cache); the flags' top bit ends a first frame with the file,
+//                     as the converter form does; without them the request is the one the run makes
 //   byte 0, bit 3     also convert through the buffered file over a real descriptor, which must
 //                     give exactly the same result and text as the in-memory file
 //   then              the .wfm file
@@ -37,6 +39,7 @@
 #include "export/conversion_request.h"
 #include "export/export_dispatcher.h"
 #include "export/export_format.h"
+#include "export/export_range.h"
 #include "export/export_tuning.h"
 #include "library/input_check.h"
 #include "library/request_mapping.h"
@@ -47,9 +50,12 @@
 
 namespace {
 
-// Several times the largest seed's output; hostile headers that claim billions of points stop here
-// instead of taking seconds per input.
+// An output stops just past the text its input can justify, and a capped output is then a finding;
+// but never before several times the largest seed's output. Where the input justifies more than
+// the largest cap (a first frame of billions of points, which the layout keeps whole), nothing can
+// be found and the output stops at the smallest cap instead of taking seconds per input.
 constexpr std::uint64_t kOutputCap = 64 * 1024;
+constexpr std::uint64_t kLargestCap = 512 * 1024;
 
 constexpr std::uint8_t kRequestBytesFollow = 0x04;
 constexpr std::uint8_t kCompareBufferedInput = 0x08;
@@ -86,6 +92,9 @@ class MemoryInput : public CFile {
   }
 
   void Write(const void*, std::size_t) override { throw CFileException::FromErrno(EBADF, GetFilePath()); }
+  std::int64_t LengthUpTo(std::int64_t limit) override {
+    return std::min(limit, static_cast<std::int64_t>(size_));
+  }
   void Close() override {}
   void Abort() override {}
   std::string GetFilePath() const override { return "input.wfm"; }
@@ -123,9 +132,10 @@ class DescriptorInput : public CStdioFile {
 class CappedOutput : public CStdioFile {
  public:
   explicit CappedOutput(const char* name) : name_(name) {}
+  void SetCap(std::uint64_t cap) { cap_ = cap; }
 
   void Write(const void* buffer, std::size_t count) override {
-    if (failed_ || count > kOutputCap - written_) {
+    if (failed_ || count > cap_ - written_) {
       failed_ = true;
       throw CFileException::FromErrno(EFBIG, name_);
     }
@@ -149,6 +159,7 @@ class CappedOutput : public CStdioFile {
   bool failed_ = false;
   int discards_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t cap_ = kOutputCap;
   std::uint64_t hash_ = 0xCBF29CE484222325u;
 };
 
@@ -195,6 +206,29 @@ std::int32_t PickNumber(std::uint8_t b, std::int64_t last) {
   if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
+}
+
+// The most text that a conversion of `inputBytes` bytes may make: every frame after the first and
+// every database cell begins at a byte of its own, so each byte of the file justifies one line or
+// cell; the first frame keeps its every point as the record gives it, each written missing where the
+// file lacks it; the header cells and values are a few lines; and a grid without cells in one
+// direction is one line without counts per entry of the other, as its layout has it.
+std::uint64_t JustifiedBytes(QuenWfm& waveform, const RunRequest& run, std::size_t inputBytes) {
+  constexpr std::uint64_t kHeaderLineBytes = 512, kLineBytes = 64, kCellBytes = 24, kEmptyLineBytes = 8;
+  const ExportSettings& s = run.settings;
+  const auto file = static_cast<std::uint64_t>(inputBytes);
+  std::uint64_t bytes = 2 * 9 * kHeaderLineBytes;  // header cells, and header values in their own file
+  if (waveform.IsWaveformDatabase()) {
+    const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, true);
+    bytes += file * kCellBytes + file * kLineBytes;
+    if (columns.ColumnCount() <= 0 || waveform.GetVerticalSize() <= 0) {
+      const std::int64_t lines = std::max<std::int64_t>({0, std::int64_t{waveform.GetRecordLength()}, std::int64_t{waveform.GetVerticalSize()}});
+      bytes += static_cast<std::uint64_t>(lines) * kEmptyLineBytes;
+    }
+    return bytes;
+  }
+  const WaveformRange record = ClipToRecord(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  return bytes + (static_cast<std::uint64_t>(record.PointCount()) + file) * kLineBytes;
 }
 
 struct Outcome {
@@ -249,6 +283,7 @@ Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>&
     ExportSettings& settings = run.settings;
     settings.orientation = bytes->orientation % 5 + 1;
     settings.includeHeader = bytes->flags & 1;
+    settings.firstFrameEndsWithFile = (bytes->flags & 0x80) != 0;
     switch ((bytes->flags >> 1) % 3) {
       case 0: headerFile = nullptr; break;
       case 1: headerFile = &separateHeader; break;
@@ -260,8 +295,18 @@ Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>&
     settings.lastFrame = PickNumber(bytes->lastFrame, frames);
   }
   const ConversionRequest request = ConversionRequestFor(run, output, waveform, headerFile);
+  const std::uint64_t justified =
+      JustifiedBytes(waveform, run, input.LengthUpTo(std::numeric_limits<std::int64_t>::max()));
+  const std::uint64_t cap = justified < kLargestCap ? std::max(justified + 1, kOutputCap) : kOutputCap;
+  output.SetCap(cap);
+  separateHeader.SetCap(cap);
 
   outcome.result = ConvertWaveform(request, tuning);
+
+  // A capped output wanted more than its cap.
+  const std::uint64_t wanted = std::max(output.Failed() ? cap + 1 : output.Written(),
+                                        separateHeader.Failed() ? cap + 1 : separateHeader.Written());
+  if (wanted > justified) Fail("the output exceeds what the input can justify");
 
   if (outcome.result != 0 && outcome.result != 1) Fail("ConvertWaveform answered neither 0 nor 1");
   if (outcome.result == 1 && output.Discards() != 1) Fail("a failed conversion did not discard its output once");

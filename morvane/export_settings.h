@@ -17,6 +17,10 @@ struct ExportSettings {
   std::string notANumber = "#N/A";  // the text of a sample that is not a number
   bool exactNumbers = false;        // every number in its shortest form that reads back exactly
   bool unixLineEnds = false;        // lines end with LF alone instead of CR LF
+  // A first frame that the file holds only in part ends where the file ends, instead of keeping its
+  // record length with the points it lacks written as missing. Frames and database cells that lie
+  // wholly beyond the end of the file are never exported.
+  bool firstFrameEndsWithFile = false;
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

@@ -1,6 +1,8 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,18 @@ int OpenForReading(const char* fileName) {
   return copy;
 }
 
+// A regular file's size or a block device's; -1 for anything else, whose end only a read can find.
+std::int64_t LengthOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return -1;
+  if (S_ISREG(info.st_mode)) return info.st_size;
+  std::uint64_t deviceBytes = 0;
+  if (S_ISBLK(info.st_mode) && ::ioctl(fd, BLKGETSIZE64, &deviceBytes) == 0) {
+    return static_cast<std::int64_t>(deviceBytes);
+  }
+  return -1;
+}
+
 }  // namespace
 
 CFile::~CFile() { CloseDescriptor(false); }
@@ -93,6 +107,16 @@ bool CFile::IsSameFileAs(const char* path) const {
   struct stat open {}, named {};
   if (fd_ < 0 || ::fstat(fd_, &open) != 0 || ::stat(path, &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void CFile::Attach(int fd, std::string path) {
+  fd_ = fd;
+  path_ = std::move(path);
+  openedLength_ = LengthOf(fd);
+}
+
+std::int64_t CFile::LengthUpTo(std::int64_t limit) {
+  return openedLength_ >= 0 && openedLength_ < limit ? openedLength_ : limit;
 }
 
 void CFile::Remove(const char* fileName) {

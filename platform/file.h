@@ -46,6 +46,9 @@ class CFile {
   // Delivers up to `count` bytes from `position`, fewer at the end of the file or before a failed
   // read; the file position stays as it was. A negative position raises, as Seek does.
   virtual std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position);
+  // The length the file had when it was opened, or `limit` when that is less; `limit` too when the
+  // length cannot be known (a character device). What lies beyond `limit` is not looked at.
+  virtual std::int64_t LengthUpTo(std::int64_t limit);
   // A hint that about `bytes` more will be written: a file that can set that room aside up front
   // does, so that the writes need not find it one by one. Never fails and never changes the bytes.
   virtual void SetAsideRoom(std::int64_t /*bytes*/) {}
@@ -71,10 +74,12 @@ class CFile {
   std::size_t GotOrRaise(std::size_t got, int failure) const;
   void WriteToDescriptor(const void* buffer, std::size_t count);
   std::int64_t SeekDescriptor(std::int64_t offset, int whence);
-  void Attach(int fd, std::string path) { fd_ = fd; path_ = std::move(path); }
+  // Measures the length of what it attaches.
+  void Attach(int fd, std::string path);
   // Releases the descriptor; raises a close failure only when `raise` is set.
   void CloseDescriptor(bool raise);
 
   int fd_ = -1;
   std::string path_;
+  std::int64_t openedLength_ = -1;  // -1: not known
 };

@@ -36,7 +36,7 @@ TEST(BinaryBlocks, WaveformValuesAreTheScaledDoublesFrameAfterFrame) {
   w.SetFrames({{0.1, -0.5, nan, 3.25, 1e-300}, {7, 8, 9, 10, 11}, {-1, -2, -3, -4, -5}});
   for (const ExportTuning& tuning : Tunings()) {
     testwfm::MemoryFile out;
-    const WaveformRange range = ClipWaveformRange(w, 2, 4, 1, 2);
+    const WaveformRange range = ClipToRecord(w, 2, 4, 1, 2);
     Float64Points values(w);
     EXPECT_EQ(WriteWaveformBlocks(out, w, range, tuning, values), 6);
     const std::vector<double> got = ValuesOf<double>(out.Text());
@@ -56,7 +56,7 @@ TEST(BinaryBlocks, WaveformTimesAreTheSampleTimes) {
   testwfm::FakeWaveform w = testwfm::FivePointWaveform();
   testwfm::MemoryFile out;
   Float64Points times(w, Float64Points::Quantity::times);
-  WriteWaveformBlocks(out, w, ClipWaveformRange(w, 0, 0, 1, 1), ExportTuning{.threads = 2, .blockPoints = 2}, times);
+  WriteWaveformBlocks(out, w, ClipToRecord(w, 0, 0, 1, 1), ExportTuning{.threads = 2, .blockPoints = 2}, times);
   const std::vector<double> got = ValuesOf<double>(out.Text());
   ASSERT_EQ(got.size(), 5u);
   for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], w.GetSampleTime(i)) << i;

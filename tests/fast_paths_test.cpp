@@ -36,7 +36,7 @@ std::string ConvertFrom(CFile& in, Layout layout, const ExportTuning& tuning, co
                         std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
                         bool throughOperations = false) {
   QuenWfm file(&in);
-  testwfm::ThroughOperations operations(file);
+  testwfm::ThroughOperations operations(file, &file);
   WaveformSource& waveform = throughOperations ? static_cast<WaveformSource&>(operations) : file;
   const std::string outputPath = dir / "out.txt";
   CStdioFile out;
@@ -69,6 +69,7 @@ class FailingFromFile : public CStdioFile {
     if (before == 0 && count > 0) throw CFileException::FromErrno(EIO, GetFilePath());
     return CStdioFile::ReadAt(buffer, std::min(count, static_cast<std::size_t>(before)), position);
   }
+  std::int64_t LengthUpTo(std::int64_t limit) override { return std::min(failAt_, limit); }
 
  private:
   std::int64_t failAt_;
@@ -307,7 +308,8 @@ TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
 }
 
 // Blocks read at their positions on several threads: a failed read costs the points from it on, as
-// the end of a file cut there does, and the run goes on.
+// the end of a file cut there does, and the run goes on. The failing file is as long as the cut
+// one, so that both export the same frames.
 TEST(FastPaths, AFailedReadOnThreadsGivesTheBytesOfAFileCutThere) {
   TempDir dir;
   WfmRecipe recipe;
@@ -339,7 +341,7 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
   CStdioFile in;
   if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
   QuenWfm file(&in);
-  testwfm::ThroughOperations plain(file);
+  testwfm::ThroughOperations plain(file, &file);
   WaveformSource& waveform = cellByCell ? static_cast<WaveformSource&>(plain) : file;
   const std::string outputPath = dir / "db.txt";
   CStdioFile out;

@@ -641,9 +641,13 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Any cut or corrupted file: a clean success or a clean failure, never a crash or a stray file.
 
-// A run over a file that lacks part of its curve says so before its success line.
+// A run over a file that lacks part of its curve says so before its success line: what the end of
+// the file left out of the export, and what it lacks of what was exported.
 bool IsTruncationWarning(const std::string& text) {
-  static const std::regex kWarning("Morvane: Warning - in\\.wfm is truncated: [1-9][0-9]* of [1-9][0-9]* (points|cells) are missing\n");
+  static const std::string kPart =
+      "([1-9][0-9]* of [1-9][0-9]* (frames|cells) lie past its end and are left out"
+      "|[1-9][0-9]* of [1-9][0-9]* (points|cells) are missing)";
+  static const std::regex kWarning("Morvane: Warning - in\\.wfm is truncated: " + kPart + "(; " + kPart + ")*\n");
   return std::regex_match(text, kWarning);
 }
 

@@ -189,8 +189,9 @@ TEST(TruncatedInput, IsSaidWithWhatIsMissing) {
   const std::vector<Case> cases = {
       // 2081 whole int16 samples and half of the next.
       {"waveform", waveform, 2081 * 2 + 1, "in.wfm is truncated: 7919 of 10000 points are missing"},
-      // 300 whole cells and half of the next.
-      {"database", database, 300 * 8 + 4, "in.wfm is truncated: 340 of 640 cells are missing"},
+      // 300 whole cells and half of the next: rows of 40 columns, of which 8 begin in the file.
+      {"database", database, 300 * 8 + 4,
+       "in.wfm is truncated: 320 of 640 cells lie past its end and are left out; 20 of 320 cells are missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,6 +68,14 @@ class EndOfFileWatch : public CFile {
   bool endedEarly_ = false;
 };
 
+// How many of `items` items, the first at byte `start` and each `step` bytes (at least 1) after
+// the one before, begin before byte `length`.
+std::int64_t ItemsBefore(std::int64_t length, std::int64_t start, std::int64_t step, std::int64_t items) {
+  if (items <= 0 || start >= length) return 0;
+  const __int128 fitting = (static_cast<__int128>(length) - 1 - start) / step + 1;
+  return fitting < items ? static_cast<std::int64_t>(fitting) : items;
+}
+
 }  // namespace
 
 QuenWfm::QuenWfm(CFile* file) : file_(file) {
@@ -319,6 +327,30 @@ void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t 
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr || count <= 0) return;
   ReadSampleRun(*encoding, count, false, values);
+}
+
+WaveformSource::HeldFrames QuenWfm::FramesInFile(std::int64_t firstFrame, std::int64_t frames, std::int64_t first,
+                                                  std::int64_t count) {
+  const auto width = static_cast<std::int64_t>(BytesPerPoint());
+  if (width == 0 || frames <= 0 || count <= 0) return {frames, count};
+  const std::int64_t start = PointPosition(firstFrame, first);
+  const std::int64_t frameBytes = count * width;
+  const std::int64_t stride = static_cast<std::int64_t>(header_.curveInfo.postchargeStopOffset) -
+                              static_cast<std::int64_t>(header_.curveInfo.prechargeStartOffset);
+  const std::int64_t step = std::max(stride, frameBytes);
+  const std::int64_t end = Saturate(static_cast<__int128>(start) + static_cast<__int128>(frames - 1) * step + frameBytes);
+  const std::int64_t length = file_->LengthUpTo(end);
+  return {ItemsBefore(length, start, step, frames), ItemsBefore(length, start, width, count)};
+}
+
+bool QuenWfm::CellBeginsInFile(std::int32_t column, std::int32_t row) {
+  const std::optional<std::int64_t> cell = CellNumber(column, row);
+  if (!cell) return true;
+  const std::int64_t bytesPerPoint = header_.staticFileInfo.bytesPerPoint;
+  // Cells that stand still or go backwards take the room of a whole cell each.
+  const std::int64_t step = bytesPerPoint > 0 ? bytesPerPoint : static_cast<std::int64_t>(sizeof(std::int64_t));
+  const std::int64_t start = Saturate(static_cast<__int128>(DataBase()) + static_cast<__int128>(*cell) * step);
+  return start < file_->LengthUpTo(Saturate(static_cast<__int128>(start) + 1));
 }
 
 std::optional<std::int64_t> QuenWfm::CellNumber(std::int32_t column, std::int32_t row) {

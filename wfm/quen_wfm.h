@@ -63,6 +63,9 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   void DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                         std::int32_t* raw) const override;
   double ScaledValueOf(std::int32_t raw) const override;
+  HeldFrames FramesInFile(std::int64_t firstFrame, std::int64_t frames, std::int64_t first,
+                          std::int64_t count) override;
+  bool CellBeginsInFile(std::int32_t column, std::int32_t row) override;
   // By the storage order; none for an order that has no cells.
   std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row) override;
   // One read for each piece of the run when cells lie bytesPerPoint apart; cell by cell, as

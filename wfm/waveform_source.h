@@ -52,6 +52,23 @@ class WaveformSource {
   virtual double ScaledValueOf(std::int32_t raw) const = 0;
   static constexpr std::int32_t kMissingRawSample = std::numeric_limits<std::int32_t>::min();
 
+  // How far the file reaches into `frames` consecutive frames from `firstFrame`, each read for
+  // `count` points from point `first`: how many of those frames begin before the end of the file,
+  // and how many points of the first of them do. Frames that overlap or stand still in the file
+  // are counted as if each took its own room, so that a few bytes can never make many frames. A
+  // source that is no file holds everything.
+  struct HeldFrames {
+    std::int64_t frames;
+    std::int64_t firstFramePoints;
+  };
+  virtual HeldFrames FramesInFile(std::int64_t /*firstFrame*/, std::int64_t frames, std::int64_t /*first*/,
+                                  std::int64_t count) {
+    return {frames, count};
+  }
+  // Whether the cell that holds (column, row) begins before the end of the file, cells that overlap
+  // or stand still counted in the same way.
+  virtual bool CellBeginsInFile(std::int32_t /*column*/, std::int32_t /*row*/) { return true; }
+
   // The number of the cell that holds (column, row), or nothing when the database holds no cells
   // (every count is 0). Cells adjacent in the numbering are read together by ReadCellRun.
   virtual std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row) = 0;

@@ -55,8 +55,9 @@ def make_inputs(work, args):
     with open(os.path.join(work, "nan.wfm"), "r+b") as wfm:
         wfm.seek(-8, os.SEEK_END)
         wfm.write(struct.pack("<d", float("nan")))
-    # A cut file: its missing points are NaN.
-    with open(os.path.join(work, "int16.wfm"), "rb") as whole, open(os.path.join(work, "cut.wfm"), "wb") as cut:
+    # A cut file: four frames of 250 points less 600 bytes, so the fourth frame lies past its end and
+    # the third lacks its last 50 points, which are NaN.
+    with open(os.path.join(work, "frames.wfm"), "rb") as whole, open(os.path.join(work, "cut.wfm"), "wb") as cut:
         data = whole.read()
         cut.write(data[: len(data) - 600])
     return list(WAVEFORMS) + ["nan", "cut"], list(DATABASES)
@@ -82,13 +83,15 @@ def same_doubles(got, expected):
 
 
 def waveform_values(work, args, name):
-    """The text's values, shaped (frames, points), and the number of frames."""
+    """The text's values, shaped (frames, points), and the number of frames: of the record, less
+    those that lie past the end of a cut file."""
     import numpy as np
     info = run([args.morvane, "--json", name + ".wfm"], work).stdout
     import json
-    frames = max(1, json.loads(info)["frames"])
+    points = json.loads(info)["record_length"]
     values = np.array([float(line[0]) for line in exact_text(work, args, name, [])])
-    return values.reshape(frames, -1), frames
+    frames = len(values) // points
+    return values.reshape(frames, points), frames
 
 
 def readme_recipes(args, info):
@@ -174,7 +177,9 @@ def numpy_client(work, args):
         check(head[:8] == b"\x93NUMPY\x01\x00" and (10 + header_length) % 64 == 0,
               f"{name}.npy is version 1.0 with its data at a multiple of 64 bytes")
     check(np.isnan(np.load(os.path.join(work, "nan.npy"))[-1]), "a NaN sample is NaN")
-    check(np.isnan(np.load(os.path.join(work, "cut.npy"))).sum() == 300, "the points a cut file lacks are NaN")
+    cut = np.load(os.path.join(work, "cut.npy"))
+    check(cut.shape == (3, 250) and np.isnan(cut).sum() == 50 and np.isnan(cut[2, 200:]).all(),
+          "a frame past the end of a cut file is left out, and the points it lacks are NaN")
     # A range of points and frames.
     run([args.morvane, "-q", "-t", "npy", "--frames", "2:3", "--points", "11:20", "-o", "part.npy", "frames.wfm"], work)
     whole = np.load(os.path.join(work, "frames.npy"))

@@ -30,14 +30,24 @@ class OperationsSource : public WaveformSource {
   std::vector<double> run_;  // the values of the run being read, 0 where the waveform gave none
 };
 
-// Any waveform, our own file's included, seen through its operations only.
+// Any waveform, our own file's included, seen through its operations only; how far a file holds
+// the export is asked of `extent` when one is given.
 class ThroughOperations : public OperationsSource {
  public:
-  explicit ThroughOperations(QuenWfmBase& waveform) : waveform_(waveform) {}
+  explicit ThroughOperations(QuenWfmBase& waveform, WaveformSource* extent = nullptr)
+      : waveform_(waveform), extent_(extent) {}
   QuenWfmBase& Waveform() override { return waveform_; }
+  HeldFrames FramesInFile(std::int64_t firstFrame, std::int64_t frames, std::int64_t first,
+                          std::int64_t count) override {
+    return extent_ ? extent_->FramesInFile(firstFrame, frames, first, count) : HeldFrames{frames, count};
+  }
+  bool CellBeginsInFile(std::int32_t column, std::int32_t row) override {
+    return extent_ ? extent_->CellBeginsInFile(column, row) : true;
+  }
 
  private:
   QuenWfmBase& waveform_;
+  WaveformSource* extent_;
 };
 
 }  // namespace testwfm
