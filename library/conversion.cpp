@@ -32,11 +32,16 @@ void RequireFormat(std::int32_t format) {
   }
 }
 
-void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSettings& settings) {
+void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSettings& settings, const CFile& input) {
   CFileException error;
   if (!file.Create(name.c_str(), &error, !settings.unixLineEnds)) {
     throw Error(ErrorKind::cannotCreateOutput, name, error.what());
   }
+  if (file.Overwrites(input)) {
+    DiscardFailedOutput(file);
+    throw Error(ErrorKind::cannotCreateOutput, name, "it is the input");
+  }
+  file.SyncOnCommit(settings.syncToDisk);
 }
 
 // The machine is asked (its CPUs, its cgroup quotas) only when the request leaves the threads open:
@@ -67,18 +72,12 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
                                   const std::function<void()>& beforeWriting) {
   RequireFormat(request.format);
   WaveformFile::Parts& parts = input.Internals();
-  // Nothing locks the input, so writing over it under another form of its name is refused by file
-  // identity.
-  for (const std::string* name : {&request.outputName, &request.headerFileName}) {
-    if (!name->empty() && parts.file.IsSameFileAs(name->c_str())) {
-      throw Error(ErrorKind::cannotCreateOutput, *name, "it is the input");
-    }
-  }
   // As the run's steps are ordered, an output that cannot be created is reported before anything
-  // about the input's contents.
+  // about the input's contents. Nothing locks the input, so writing over it under another form of
+  // its name is refused by the identity of the file that each output would write or replace.
   FailureReport report;
   ReplacementFile outputFile;
-  CreateOutput(outputFile, request.outputName, request.settings);
+  CreateOutput(outputFile, request.outputName, request.settings, parts.file);
   ReplacementFile headerFile;
   const bool separateHeader = !request.headerFileName.empty();
   auto discardOutputs = [&] {
@@ -86,7 +85,7 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
     DiscardFailedOutput(outputFile);
   };
   try {
-    if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings);
+    if (separateHeader) CreateOutput(headerFile, request.headerFileName, request.settings, parts.file);
     parts.RequireConvertible();
   } catch (const Error& error) {
     discardOutputs();

@@ -21,6 +21,7 @@ struct ExportSettings {
   // record length with the points it lacks written as missing. Frames and database cells that lie
   // wholly beyond the end of the file are never exported.
   bool firstFrameEndsWithFile = false;
+  bool syncToDisk = false;          // a conversion succeeds only once its files are on the disk
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

@@ -103,11 +103,7 @@ void CFile::Close() { CloseDescriptor(true); }
 
 void CFile::Abort() { CloseDescriptor(false); }
 
-bool CFile::IsSameFileAs(const char* path) const {
-  struct stat open {}, named {};
-  if (fd_ < 0 || ::fstat(fd_, &open) != 0 || ::stat(path, &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
+bool CFile::Stat(struct stat& info) const { return fd_ >= 0 && ::fstat(fd_, &info) == 0; }
 
 void CFile::Attach(int fd, std::string path) {
   fd_ = fd;

@@ -2,6 +2,8 @@
 // Every failure raises CFileException with the system's description of the error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,8 +62,8 @@ class CFile {
 
   virtual std::string GetFilePath() const { return path_; }
   bool IsOpen() const { return fd_ >= 0; }
-  // True when `path` names the very file this object has open (same device and inode).
-  bool IsSameFileAs(const char* path) const;
+  // The open file's device, inode and the rest; false when there is none or it cannot be examined.
+  bool Stat(struct stat& info) const;
 
   static void Remove(const char* fileName);
 

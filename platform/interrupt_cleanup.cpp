@@ -1,23 +1,58 @@
 #include "platform/interrupt_cleanup.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
+#include <new>
+#include <string>
 
 namespace interrupt_cleanup {
 namespace {
 
-// The handler only reads these: each path is swapped in whole while its slot is empty.
+struct ArmedFile {
+  int folder;
+  dev_t device;
+  ino_t inode;
+  OnInterrupt action;
+  std::string name;
+  std::string removedLine;  // the lines of removeOrEmpty, ready for write(2)
+  std::string emptiedLine;
+};
+
+// The handler only reads these: each file is swapped in whole while its slot is empty.
 constexpr int kSlots = 128;
-std::atomic<char*> armedPaths[kSlots];
+std::atomic<ArmedFile*> armedFiles[kSlots];
 
 // Holds alive in any thread, and the signal that came during one.
 std::atomic<int> holds{0};
 std::atomic<int> pendingSignal{0};
+
+bool StillThere(const ArmedFile& file) {
+  struct stat now {};
+  return ::fstatat(file.folder, file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == file.device &&
+         now.st_ino == file.inode;
+}
+
+// Only calls that a signal handler may make.
+void CleanUp(const ArmedFile& file) {
+  if (!StillThere(file)) return;
+  if (::unlinkat(file.folder, file.name.c_str(), 0) == 0) {
+    if (file.action == OnInterrupt::removeOrEmpty) (void)!::write(STDERR_FILENO, file.removedLine.data(), file.removedLine.size());
+    return;
+  }
+  if (file.action != OnInterrupt::removeOrEmpty) return;
+  const int fd = ::openat(file.folder, file.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat open {};
+  if (::fstat(fd, &open) == 0 && open.st_dev == file.device && open.st_ino == file.inode && ::ftruncate(fd, 0) == 0) {
+    (void)!::write(STDERR_FILENO, file.emptiedLine.data(), file.emptiedLine.size());
+  }
+  ::close(fd);
+}
 
 void RemoveArmedPathsAndDie(int signalNumber) {
   if (holds.load() > 0) {
@@ -26,10 +61,11 @@ void RemoveArmedPathsAndDie(int signalNumber) {
     // The last hold went meanwhile: whoever takes the pending signal back carries it out.
     if (pendingSignal.exchange(0) == 0) return;
   }
-  for (std::atomic<char*>& slot : armedPaths) {
-    char* path = slot.exchange(nullptr);
-    if (path != nullptr) ::unlink(path);
+  const int savedErrno = errno;
+  for (std::atomic<ArmedFile*>& slot : armedFiles) {
+    if (ArmedFile* file = slot.exchange(nullptr)) CleanUp(*file);
   }
+  errno = savedErrno;
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
 }
@@ -79,23 +115,25 @@ void InstallHandlers() {
   InstallUnlessIgnored(SIGHUP);
 }
 
-int Arm(const char* path) {
-  if (path == nullptr || *path == '\0') return -1;
-  std::size_t length = std::strlen(path);
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  if (copy == nullptr) return -1;
-  std::memcpy(copy, path, length + 1);
-  for (int slot = 0; slot < kSlots; ++slot) {
-    char* empty = nullptr;
-    if (armedPaths[slot].compare_exchange_strong(empty, copy)) return slot;
+int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt action, const char* shownName) {
+  auto* file = new (std::nothrow) ArmedFile{folder, identity.st_dev, identity.st_ino, action, name, {}, {}};
+  if (file == nullptr) return -1;
+  if (action == OnInterrupt::removeOrEmpty) {
+    file->removedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName + " was removed\n";
+    file->emptiedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName +
+                        " could not be removed and was emptied\n";
   }
-  std::free(copy);
+  for (int slot = 0; slot < kSlots; ++slot) {
+    ArmedFile* empty = nullptr;
+    if (armedFiles[slot].compare_exchange_strong(empty, file)) return slot;
+  }
+  delete file;
   return -1;
 }
 
 void Disarm(int slot) {
   if (slot < 0 || slot >= kSlots) return;
-  std::free(armedPaths[slot].exchange(nullptr));
+  delete armedFiles[slot].exchange(nullptr);
 }
 
 }  // namespace interrupt_cleanup

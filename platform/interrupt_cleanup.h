@@ -1,10 +1,11 @@
 // Removal of unfinished output files when the process is interrupted (SIGINT, SIGTERM, SIGHUP).
-// Several paths can be armed at once, one per file being written; the handler unlinks them all and
+// Several files can be armed at once, one per file being written; the handler removes them all and
 // then lets the signal take its default effect, so the exit status still tells that the run was
 // interrupted.
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace interrupt_cleanup {
 
@@ -28,9 +29,16 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// Arms a path to remove on interruption and answers its slot, or -1 when none is free or the path
-// is empty; Disarm(slot) takes it back, and a slot of -1 is ignored.
-int Arm(const char* path);
+// What an interruption does with an armed file. A file is found by its folder (an open descriptor),
+// its name there and its device and inode: a name that now holds another file is left alone.
+enum class OnInterrupt {
+  remove,          // a temporary file: removed without a word
+  removeOrEmpty,   // an output written in place: removed, or emptied where it cannot be, and said
+};
+
+// Arms a file and answers its slot, or -1 when none is free; Disarm(slot) takes it back, and a slot
+// of -1 is ignored. `shownName` is the output's name in the line that `removeOrEmpty` prints.
+int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt action, const char* shownName = "");
 void Disarm(int slot);
 
 }  // namespace interrupt_cleanup

@@ -1,45 +1,28 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_files.h"
 #include "platform/unnamed_files.h"
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Follows symbolic links to the file they finally name, which may not exist yet.
-std::string ResolveLinks(std::string path) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return path;
-    std::string linked(target.data(), static_cast<std::size_t>(length));
-    path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
-  }
-  return path;
-}
+// A name that changes between our look and our open each time is given up on after this many.
+constexpr int kMostLooks = 20;
+// Create's answer for a name that changed while it was looked at: look again.
+constexpr int kLookAgain = -1;
 
 // The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for, or -1. Writing to such a
 // name means writing to what the shell connected there, appending where it appends; reopening the
@@ -71,13 +54,20 @@ int DuplicateForWriting(int inherited) {
   return ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
 }
 
+// What a plain open for writing says of a name that ends in "/": it never opens a file.
+int SlashEndedNameError(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR;
+  return errno == ENOENT ? EISDIR : errno;
+}
+
 mode_t PlainCreateMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
 
-bool IsMountPoint(int fd, const struct stat& file, const std::string& directory) {
+bool IsMountPoint(int fd, const struct stat& file, int folder) {
 #ifdef STATX_ATTR_MOUNT_ROOT
   struct statx extended {};
   if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &extended) == 0 &&
@@ -85,14 +75,14 @@ bool IsMountPoint(int fd, const struct stat& file, const std::string& directory)
     return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }
 #endif
-  struct stat folder {};
-  return ::stat(directory.c_str(), &folder) == 0 && folder.st_dev != file.st_dev;
+  struct stat folderInfo {};
+  return ::fstat(folder, &folderInfo) == 0 && folderInfo.st_dev != file.st_dev;
 }
 
 // A rename over this file would lose what a plain overwrite keeps, or would fail after the work.
-bool OnlyInPlaceKeepsTheFile(int fd, const struct stat& file, const std::string& directory) {
-  return file.st_nlink > 1 || IsMountPoint(fd, file, directory) ||
-         ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+bool OnlyInPlaceKeepsTheFile(int fd, const struct stat& file, int folder) {
+  return file.st_nlink > 1 || IsMountPoint(fd, file, folder) ||
+         ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 // The value of one extended attribute, or nothing when it cannot be read.
@@ -139,27 +129,34 @@ bool TakeOverTheReplacedFile(int fd, int replacedFd, const struct stat& replaced
   return ::fchmod(fd, replaced.st_mode & 0777) == 0 && TakeOverExtendedAttributes(fd, replacedFd);
 }
 
-// A name for the temporary file that no other file in the directory is likely to have.
-std::string HiddenNameIn(const std::string& directory, unsigned attempt) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
-                            static_cast<unsigned long long>(::getpid()) << 20 ^ attempt * 40503u;
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = directory + "/.morvane-";
-  for (int i = 0; i < 6; ++i, seed /= 62) name += kLetters[seed % 62];
-  return name;
+// Links an open unnamed file to `name` in `folder`; false with errno set on failure. The /proc path
+// needs no privilege; the empty path is for systems without /proc.
+bool LinkOpenFile(int fd, int folder, const std::string& name) {
+  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, descriptorPath.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+CFileException ChangedDuringTheRun(const std::string& outputName, const char* what) {
+  return CFileException(CFileException::genericException, EEXIST, outputName,
+                        outputName + " " + what + " during the conversion; it was left as it is");
 }
 
 }  // namespace
 
 ReplacementFile::~ReplacementFile() {
   Abort();
-  try {
-    RemoveTemporary();
-  } catch (const CFileException&) {
-    // Nothing sensible to report from a destructor.
-  }
+  RemoveTemporaryQuietly();
+  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
+}
+
+void ReplacementFile::Reset() {
+  way_ = Way::none;
+  written_ = 0;
+  setAside_ = false;
+  temporaryName_.clear();
+  replaced_.reset();
+  emptied_ = false;
 }
 
 bool ReplacementFile::Create(const char* targetName, CFileException* error, bool textMode) {
@@ -167,13 +164,8 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
     if (error != nullptr) error->Assign(CFileException::FromErrno(osError, targetName));
     return false;
   };
-  way_ = Way::none;
-  written_ = 0;
-  setAside_ = false;
-  temporaryPath_.clear();
-  emptied_ = false;
+  Reset();
   outputName_ = targetName;
-  targetPath_ = targetName;
   if (outputName_.empty()) return fail(ENOENT);
 
   if (int inherited = InheritedDescriptor(outputName_); inherited >= 0) {
@@ -183,81 +175,113 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
     AttachForWriting(fd, outputName_, textMode);
     return true;
   }
-  struct stat info {};
-  if (::stat(outputName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    int fd = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    way_ = Way::direct;
-    AttachForWriting(fd, outputName_, textMode);
-    return true;
+  if (outputName_.back() == '/') return fail(SlashEndedNameError(outputName_));
+  for (int look = 0; look < kMostLooks; ++look) {
+    const int answer = TryCreate(textMode);
+    if (answer == 0) return true;
+    if (answer != kLookAgain) return fail(answer);
   }
-
-  // Whatever a plain open for writing refuses is refused here; nothing is emptied yet.
-  int existing = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (existing < 0 && errno != ENOENT) return fail(errno);
-  if (existing < 0 && outputName_.back() == '/') return fail(EISDIR);
-  targetPath_ = ResolveLinks(outputName_);
-  const std::string directory = DirectoryOf(targetPath_);
-
-  struct stat replaced {};
-  if (existing >= 0 && ::fstat(existing, &replaced) != 0) {
-    int reason = errno;
-    ::close(existing);
-    return fail(reason);
-  }
-  if (existing >= 0 && OnlyInPlaceKeepsTheFile(existing, replaced, directory)) {
-    way_ = Way::inPlace;
-    AttachForWriting(existing, outputName_, textMode);
-    return true;
-  }
-
-  int reason = 0;
-  if (!CreateTemporary(existing >= 0 ? 0600 : 0666, textMode, reason)) {
-    if (existing >= 0) ::close(existing);
-    return fail(reason);
-  }
-  const bool keepsTheFile = existing < 0 ? (way_ != Way::namedTemporary || ::fchmod(fd_, PlainCreateMode()) == 0)
-                                         : TakeOverTheReplacedFile(fd_, existing, replaced);
-  if (keepsTheFile) {
-    if (existing >= 0) ::close(existing);
-    return true;
-  }
-  reason = errno;
-  Abort();
-  RemoveTemporary();
-  way_ = Way::none;
-  if (existing < 0) return fail(reason);
-  // An owner, group or attribute that the caller cannot give a new file: the file itself is written.
-  way_ = Way::inPlace;
-  AttachForWriting(existing, outputName_, textMode);
-  return true;
+  return fail(EAGAIN);
 }
 
-bool ReplacementFile::CreateTemporary(mode_t mode, bool textMode, int& reason) {
-  const std::string directory = DirectoryOf(targetPath_);
+// One look at the name: answers 0 with the output open, an error number, or kLookAgain.
+int ReplacementFile::TryCreate(bool textMode) {
+  struct stat named {};
+  if (::stat(outputName_.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return OpenDirectly(textMode);
+  if (int error = location_.Resolve(outputName_)) return error;
+  // Whatever a plain open for writing refuses is refused here; nothing is emptied yet.
+  int existing = ::openat(location_.Folder(), location_.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (existing < 0) {
+    if (errno == ELOOP) return kLookAgain;  // the name became a link since it was resolved
+    return errno == ENOENT ? CreateNew(textMode) : errno;
+  }
+  struct stat replaced {};
+  if (::fstat(existing, &replaced) != 0 || !S_ISREG(replaced.st_mode)) {
+    const int reason = S_ISREG(replaced.st_mode) ? errno : kLookAgain;
+    ::close(existing);
+    return reason;
+  }
+  return ReplaceExisting(existing, replaced, textMode);
+}
+
+// Devices, pipes and the like, decided on the file that was opened: a name swapped after the look
+// cannot turn this into a direct write over a regular file.
+int ReplacementFile::OpenDirectly(bool textMode) {
+  int fd = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return kLookAgain;
+  }
+  way_ = Way::direct;
+  AttachForWriting(fd, outputName_, textMode);
+  return 0;
+}
+
+int ReplacementFile::CreateNew(bool textMode) {
+  leftover_files::RemoveLeftovers(location_.Folder());
+  if (int reason = CreateTemporary(0666, textMode)) return reason;
+  if (way_ == Way::namedTemporary && ::fchmod(fd_, PlainCreateMode()) != 0) {
+    const int reason = errno;
+    Abort();
+    RemoveTemporaryQuietly();
+    way_ = Way::none;
+    return reason;
+  }
+  return 0;
+}
+
+int ReplacementFile::ReplaceExisting(int existing, const struct stat& replaced, bool textMode) {
+  replaced_ = Identity{replaced.st_dev, replaced.st_ino};
+  if (OnlyInPlaceKeepsTheFile(existing, replaced, location_.Folder())) {
+    way_ = Way::inPlace;
+    AttachForWriting(existing, outputName_, textMode);
+    return 0;
+  }
+  leftover_files::RemoveLeftovers(location_.Folder());
+  if (int reason = CreateTemporary(0600, textMode)) {
+    ::close(existing);
+    return reason;
+  }
+  if (TakeOverTheReplacedFile(fd_, existing, replaced)) {
+    ::close(existing);
+    return 0;
+  }
+  // An owner, group or attribute that the caller cannot give a new file: the file itself is written.
+  Abort();
+  RemoveTemporaryQuietly();
+  way_ = Way::inPlace;
+  AttachForWriting(existing, outputName_, textMode);
+  return 0;
+}
+
+int ReplacementFile::CreateTemporary(mode_t mode, bool textMode) {
+  const int folder = location_.Folder();
   // Unnamed until Commit: a run killed outright leaves nothing behind.
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     way_ = Way::unnamedTemporary;
     AttachForWriting(fd, outputName_, textMode);
-    return true;
+    return 0;
   }
-  if (!UnnamedFilesUnsupported(errno)) {
-    reason = errno;
-    return false;
+  if (!UnnamedFilesUnsupported(errno)) return errno;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = leftover_files::TemporaryName(attempt);
+    interrupt_cleanup::SignalsHeld held;  // from creation to arming, an interruption must wait
+    fd = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    struct stat created {};
+    ::fstat(fd, &created);
+    temporaryName_ = name;
+    temporary_ = Identity{created.st_dev, created.st_ino};
+    armedSlot_ = interrupt_cleanup::Arm(folder, name.c_str(), created, interrupt_cleanup::OnInterrupt::remove);
+    way_ = Way::namedTemporary;
+    AttachForWriting(fd, outputName_, textMode);
+    return 0;
   }
-  std::string pattern = directory + "/.morvane-XXXXXX";
-  interrupt_cleanup::SignalsHeld held;  // from creation to arming, an interruption must wait
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    reason = errno;
-    return false;
-  }
-  temporaryPath_ = pattern;
-  armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
-  way_ = Way::namedTemporary;
-  AttachForWriting(fd, outputName_, textMode);
-  return true;
+  return EEXIST;
 }
 
 void ReplacementFile::Write(const void* buffer, std::size_t count) {
@@ -280,63 +304,160 @@ void ReplacementFile::SetAsideRoom(std::int64_t bytes) {
   setAside_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, written_, bytes) == 0 || setAside_;
 }
 
+// From here on the file holds less than it did: an interruption must not leave it looking whole.
 void ReplacementFile::EmptyInPlaceTarget() {
+  interrupt_cleanup::SignalsHeld held;
+  if (armedSlot_ < 0) {
+    struct stat target {};
+    target.st_dev = replaced_->device;
+    target.st_ino = replaced_->inode;
+    armedSlot_ = interrupt_cleanup::Arm(location_.Folder(), location_.Name().c_str(), target,
+                                        interrupt_cleanup::OnInterrupt::removeOrEmpty, outputName_.c_str());
+  }
   if (::ftruncate(fd_, 0) != 0) throw CFileException::FromErrno(errno, outputName_);
   emptied_ = true;
 }
 
 void ReplacementFile::Commit() {
   if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
-  if (setAside_) {
-    Flush();
-    // Gives back the blocks set aside beyond the end; the size is right either way.
-    (void)::ftruncate(fd_, written_);
-  }
-  if (way_ == Way::unnamedTemporary) {
-    Flush();
-    LinkUnnamedTemporary();
-  }
+  Flush();
+  // Gives back the blocks set aside beyond the end; the size is right either way.
+  if (setAside_) (void)::ftruncate(fd_, written_);
+  struct stat written {};
+  const bool regular = ::fstat(fd_, &written) == 0 && S_ISREG(written.st_mode);
+  if (syncOnCommit_ && regular && ::fsync(fd_) != 0) throw CFileException::FromErrno(errno, outputName_);
+  if (way_ == Way::unnamedTemporary) NameTheTemporary();
   Close();
-  if (!temporaryPath_.empty() && ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-    throw CFileException::FromErrno(errno, outputName_);
-  }
-  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
-  temporaryPath_.clear();
+  if (way_ == Way::inPlace) interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
+  const bool temporary = way_ == Way::unnamedTemporary || way_ == Way::namedTemporary;
+  if (!temporaryName_.empty()) PutInPlace();
   way_ = Way::none;
+  if (syncOnCommit_ && temporary) SyncFolder();
 }
 
-void ReplacementFile::LinkUnnamedTemporary() {
-  const std::string directory = DirectoryOf(targetPath_);
-  const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd_);
+// A new output takes its own name at once: a run killed from here on leaves the whole output, and
+// before it nothing. One that replaces a file needs a name of its own first, for the rename.
+void ReplacementFile::NameTheTemporary() {
+  if (!replaced_) {
+    if (LinkOpenFile(fd_, location_.Folder(), location_.Name())) return;
+    if (errno == EEXIST) throw ChangedDuringTheRun(outputName_, "appeared");
+    throw CFileException::FromErrno(errno, outputName_);
+  }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string name = HiddenNameIn(directory, attempt);
+    const std::string name = leftover_files::TemporaryName(attempt);
     interrupt_cleanup::SignalsHeld held;  // from the link to arming, an interruption must wait
-    if (::linkat(AT_FDCWD, descriptorPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+    if (!LinkOpenFile(fd_, location_.Folder(), name)) {
       if (errno == EEXIST) continue;
       throw CFileException::FromErrno(errno, outputName_);
     }
-    temporaryPath_ = name;
-    armedSlot_ = interrupt_cleanup::Arm(temporaryPath_.c_str());
+    struct stat linked {};
+    ::fstat(fd_, &linked);
+    temporaryName_ = name;
+    temporary_ = Identity{linked.st_dev, linked.st_ino};
+    armedSlot_ =
+        interrupt_cleanup::Arm(location_.Folder(), name.c_str(), linked, interrupt_cleanup::OnInterrupt::remove);
     return;
   }
   throw CFileException::FromErrno(EEXIST, outputName_);
 }
 
+// The temporary file takes the target's name: over the file that was opened, or as a new name that
+// nothing took meanwhile.
+void ReplacementFile::PutInPlace() {
+  const int folder = location_.Folder();
+  const char* name = location_.Name().c_str();
+  if (replaced_) {
+    RequireTheReplacedFileInPlace();
+    if (::renameat(folder, temporaryName_.c_str(), folder, name) != 0) throw CFileException::FromErrno(errno, outputName_);
+  } else if (::renameat2(folder, temporaryName_.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) throw ChangedDuringTheRun(outputName_, "appeared");
+    // A file system that cannot refuse to replace: the name was free a moment ago.
+    struct stat taken {};
+    if (errno != EINVAL || ::fstatat(folder, name, &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+      throw CFileException::FromErrno(errno == EINVAL ? EEXIST : errno, outputName_);
+    }
+    if (::renameat(folder, temporaryName_.c_str(), folder, name) != 0) throw CFileException::FromErrno(errno, outputName_);
+  }
+  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
+  temporaryName_.clear();
+}
+
+// The name may have been given to another file during the conversion (by whoever may write the
+// folder): that file is not ours to replace, and its owner and mode are not what the new file took.
+void ReplacementFile::RequireTheReplacedFileInPlace() const {
+  struct stat now {};
+  if (::fstatat(location_.Folder(), location_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return;  // removed meanwhile: the name is free
+    throw CFileException::FromErrno(errno, outputName_);
+  }
+  if (now.st_dev != replaced_->device || now.st_ino != replaced_->inode) throw ChangedDuringTheRun(outputName_, "was replaced");
+}
+
+void ReplacementFile::SyncFolder() const {
+  const int folder = ::openat(location_.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) throw CFileException::FromErrno(errno, outputName_);
+  const int failed = ::fsync(folder) != 0 ? errno : 0;
+  ::close(folder);
+  if (failed != 0) throw CFileException::FromErrno(failed, outputName_);
+}
+
+bool ReplacementFile::Overwrites(const CFile& other) const {
+  struct stat theirs {};
+  if (!other.IsOpen() || !other.Stat(theirs)) return false;
+  std::optional<Identity> ours = replaced_;
+  struct stat open {};
+  if ((way_ == Way::direct || way_ == Way::inPlace) && Stat(open)) ours = Identity{open.st_dev, open.st_ino};
+  return ours && ours->device == theirs.st_dev && ours->inode == theirs.st_ino;
+}
+
 void ReplacementFile::Discard() {
+  if (way_ == Way::inPlace && emptied_) {
+    RemoveInPlaceTarget();
+    return;
+  }
   Abort();
-  const bool removeTarget = way_ == Way::inPlace && emptied_;
   way_ = Way::none;
   RemoveTemporary();
-  if (removeTarget) Remove(targetPath_.c_str());
+}
+
+// A failed run leaves no part of its output: the file goes, or, where it cannot (a folder the caller
+// may not write), is emptied and the failure to remove it said.
+void ReplacementFile::RemoveInPlaceTarget() {
+  // A name that now holds another file is left to it; ours is then only emptied.
+  int failed = EEXIST;
+  if (NameHolds(location_.Name(), *replaced_)) {
+    failed = ::unlinkat(location_.Folder(), location_.Name().c_str(), 0) == 0 ? 0 : errno;
+  }
+  const bool empty = failed == 0 || ::ftruncate(fd_, 0) == 0;
+  Abort();
+  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
+  way_ = Way::none;
+  if (failed == 0) return;
+  throw CFileException(CFileException::genericException, failed, outputName_,
+                       std::string(std::strerror(failed)) + (empty ? "; it was emptied instead" : ""));
+}
+
+bool ReplacementFile::NameHolds(const std::string& name, const Identity& identity) const {
+  struct stat now {};
+  return ::fstatat(location_.Folder(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.st_dev == identity.device && now.st_ino == identity.inode;
 }
 
 void ReplacementFile::RemoveTemporary() {
-  if (temporaryPath_.empty()) return;
-  std::string path = std::move(temporaryPath_);
-  temporaryPath_.clear();
+  if (temporaryName_.empty()) return;
+  const std::string name = std::exchange(temporaryName_, std::string());
+  // Only the file this object made: a name that now holds another file is not ours to remove.
   // Removed before it is disarmed: an interruption in between finds nothing left to remove.
-  int failed = ::unlink(path.c_str()) != 0 && errno != ENOENT ? errno : 0;
+  const int failed = NameHolds(name, temporary_) && ::unlinkat(location_.Folder(), name.c_str(), 0) != 0 &&
+                     errno != ENOENT ? errno : 0;
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   if (failed != 0) throw CFileException::FromErrno(failed, outputName_);
+}
+
+void ReplacementFile::RemoveTemporaryQuietly() {
+  try {
+    RemoveTemporary();
+  } catch (const CFileException&) {
+    // What cannot be removed now is a leftover that a later run in this folder removes.
+  }
 }

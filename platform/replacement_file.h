@@ -1,7 +1,10 @@
 // An output file that replaces its target only when it is complete, where that keeps everything a
 // plain overwrite would keep.
 //
-// How the target is written is decided by Create, before any work:
+// The name is resolved once: its links are followed (only those that a plain open may follow, see
+// OutputLocation) and its folder is held open, and the file to replace is opened in that folder
+// without following a link, so that the file whose owner and mode are kept is the very file whose
+// name is replaced. How the target is written is decided by Create, before any work:
 //   - a target that exists and is not a regular file (a terminal, a pipe, /dev/null), or a name of
 //     an inherited descriptor (/dev/stdout, /dev/fd/N), is written directly, never removed or
 //     renamed;
@@ -9,18 +12,24 @@
 //   - an existing file that a rename would change in what it keeps (other hard links, a mount point,
 //     a folder the caller cannot write, an owner, group or extended attribute the caller cannot give
 //     a new file) is written in place, as a plain overwrite would; it is emptied only when the first
-//     text arrives;
-//   - otherwise the text goes to a temporary file in the target's own directory, unnamed until
-//     Commit where the file system allows it, and Commit renames it over the target with the
-//     target's mode, owner, group and extended attributes (its access control list among them). Discard (or destruction without Commit) removes it, so a
-//     failed run leaves a previous file of that name exactly as it was.
+//     text arrives, and an interruption from then on removes it (or empties it where it cannot be
+//     removed) and says so;
+//   - otherwise the text goes to a temporary file in the target's folder, unnamed where the file
+//     system allows it. At Commit a new output is linked straight to its name; an existing one is
+//     replaced by a rename, with its mode, owner, group and extended attributes (its access control
+//     list among them), once the name is seen to still hold the file that was opened. Discard (or
+//     destruction without Commit) removes the temporary file, so a failed run leaves a previous
+//     file of that name exactly as it was.
 // A target that is a symbolic link is resolved, so the link's target is written and the link kept.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
+#include "platform/output_location.h"
 #include "platform/stdio_file.h"
 
 class ReplacementFile : public CStdioFile {
@@ -32,41 +41,67 @@ class ReplacementFile : public CStdioFile {
   // false, with `error` filled, when the file cannot be created.
   bool Create(const char* targetName, CFileException* error, bool textMode = true);
 
+  // Commit then waits for the disk: the new text is on it before the file takes its name, and the
+  // folder's new entry after, so that a system crash leaves the previous file or the whole new one.
+  void SyncOnCommit(bool sync) { syncOnCommit_ = sync; }
+
   void Write(const void* buffer, std::size_t count) override;
   // Only in the temporary file, and only when the room is at most half of what the disk has free,
   // so that the reservation can never be what makes a conversion fail. Commit gives back what
   // was not used.
   void SetAsideRoom(std::int64_t bytes) override;
 
-  // Closes the file and puts it in place. Raises on failure, leaving the temporary file to Discard.
+  // Closes the file and puts it in place. Raises on failure, leaving the temporary file to Discard;
+  // a name that came to hold another file during the run is left as it is, and is a failure.
   void Commit();
 
-  // Removes what this object created; a file written in place is removed once it was emptied.
-  // Raises when that fails.
+  // Removes what this object created; a file written in place is removed once it was emptied, or
+  // emptied again where it cannot be removed. Raises when that fails.
   void Discard() override;
 
   // The output's name as given: every message about the output names it.
   std::string GetFilePath() const override { return outputName_; }
   bool WritesDirectly() const { return way_ == Way::direct && IsOpen(); }
-  bool WritesInPlace() const { return way_ == Way::inPlace && IsOpen(); }
+
+  // Whether the file that this output writes into or replaces is the file open in `other`.
+  bool Overwrites(const CFile& other) const;
 
  private:
   enum class Way { none, direct, inPlace, unnamedTemporary, namedTemporary };
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+  };
 
   // A file written in place is emptied when its first bytes leave the buffer: a run that fails
   // before, as one whose whole text still fits the buffer does, leaves it as it was.
   void Deliver(const char* bytes, std::size_t count) override;
-  bool CreateTemporary(mode_t mode, bool textMode, int& reason);
-  void LinkUnnamedTemporary();
+  void Reset();
+  int TryCreate(bool textMode);
+  int OpenDirectly(bool textMode);
+  int CreateNew(bool textMode);
+  int ReplaceExisting(int existing, const struct stat& replaced, bool textMode);
+  int CreateTemporary(mode_t mode, bool textMode);
+  void LinkUnnamedTemporary(const std::string& name);
+  void NameTheTemporary();
+  void PutInPlace();
+  void RequireTheReplacedFileInPlace() const;
+  void SyncFolder() const;
   void EmptyInPlaceTarget();
+  void RemoveInPlaceTarget();
   void RemoveTemporary();
+  void RemoveTemporaryQuietly();
+  bool NameHolds(const std::string& name, const Identity& identity) const;
 
   Way way_ = Way::none;
   std::string outputName_;
-  std::string targetPath_;     // the output name with its links resolved
-  std::string temporaryPath_;  // the named temporary file, or the unnamed one's name at Commit
-  bool emptied_ = false;       // a file written in place has been emptied
-  std::int64_t written_ = 0;   // bytes given to Write
-  bool setAside_ = false;      // room beyond the end was reserved
-  int armedSlot_ = -1;         // of interrupt_cleanup
+  OutputLocation location_;             // the target's folder and name
+  std::optional<Identity> replaced_;    // the file that the name held when it was opened
+  std::string temporaryName_;           // the temporary file's name in the folder, once it has one
+  Identity temporary_{};                // and the file it names
+  bool syncOnCommit_ = false;
+  bool emptied_ = false;                // a file written in place has been emptied
+  std::int64_t written_ = 0;            // bytes given to Write
+  bool setAside_ = false;               // room beyond the end was reserved
+  int armedSlot_ = -1;                  // of interrupt_cleanup
 };

@@ -2,10 +2,10 @@
 //   - every read(2) or pread(2) of the file named by FAULT_SHIM_READ_FILE that would cover byte
 //     FAULT_SHIM_READ_OFFSET delivers only the bytes before it, and a read that starts there fails
 //     with EIO, as a bad sector does;
-//   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2) and
-//     unlink(2) fail with that error number;
-//   - FAULT_SHIM_NO_UNNAMED_FILES, when set, makes every open(2) of an unnamed file (O_TMPFILE)
-//     fail with EOPNOTSUPP, as on a file system that has none.
+//   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2),
+//     renameat(2), renameat2(2), unlink(2) and unlinkat(2) fail with that error number;
+//   - FAULT_SHIM_NO_UNNAMED_FILES, when set, makes every open(2) or openat(2) of an unnamed file
+//     (O_TMPFILE) fail with EOPNOTSUPP, as on a file system that has none.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -23,6 +23,10 @@ using PositionedReadFunction = ssize_t (*)(int, void*, size_t, off_t);
 using RenameFunction = int (*)(const char*, const char*);
 using UnlinkFunction = int (*)(const char*);
 using OpenFunction = int (*)(const char*, int, ...);
+using RenameAtFunction = int (*)(int, const char*, int, const char*);
+using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
+using UnlinkAtFunction = int (*)(int, const char*, int);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
 
 template <typename Function>
 Function Real(const char* name) {
@@ -101,6 +105,33 @@ extern "C" int unlink(const char* path) {
   return real(path);
 }
 
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static const auto real = Real<RenameAtFunction>("renameat");
+  if (int error = ForcedError("FAULT_SHIM_RENAME_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  static const auto real = Real<RenameAt2Function>("renameat2");
+  if (int error = ForcedError("FAULT_SHIM_RENAME_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) {
+  static const auto real = Real<UnlinkAtFunction>("unlinkat");
+  if (int error = ForcedError("FAULT_SHIM_UNLINK_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(folder, path, flags);
+}
+
 namespace {
 
 int Open(OpenFunction real, const char* path, int flags, std::va_list arguments) {
@@ -129,6 +160,37 @@ extern "C" int open64(const char* path, int flags, ...) {
   std::va_list arguments;
   va_start(arguments, flags);
   const int fd = Open(real, path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+namespace {
+
+int OpenAt(OpenAtFunction real, int folder, const char* path, int flags, std::va_list arguments) {
+  const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
+  if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("FAULT_SHIM_NO_UNNAMED_FILES") != nullptr) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(folder, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+  static const auto real = Real<OpenAtFunction>("openat");
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenAt(real, folder, path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+  static const auto real = Real<OpenAtFunction>("openat64");
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenAt(real, folder, path, flags, arguments);
   va_end(arguments);
   return fd;
 }

@@ -1,0 +1,30 @@
+// Where an output name leads: the folder of the file it finally names, held open, and the file's
+// name in that folder. Every later step (open, link, rename, removal) is made relative to the open
+// folder, so a folder swapped under the run cannot redirect any of them.
+#pragma once
+
+#include <string>
+
+class OutputLocation {
+ public:
+  OutputLocation() = default;
+  ~OutputLocation();
+  OutputLocation(OutputLocation&& other) noexcept;
+  OutputLocation& operator=(OutputLocation&& other) noexcept;
+  OutputLocation(const OutputLocation&) = delete;
+  OutputLocation& operator=(const OutputLocation&) = delete;
+
+  // Follows the symbolic links of the last part of `outputName` to the name they finally give
+  // (which may not exist yet) and opens its folder. A link is followed only where the system's
+  // protection of links in shared folders lets a plain open follow it: in a sticky folder that
+  // anyone may write, only a link of the caller's or of the folder's owner. Answers 0 or the error
+  // number.
+  int Resolve(const std::string& outputName);
+
+  int Folder() const { return folder_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  int folder_ = -1;  // O_PATH: it grants nothing that the folder's name did not
+  std::string name_;
+};
