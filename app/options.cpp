@@ -145,6 +145,9 @@ class Parser {
       case kOptExact:
         settings.exactNumbers = true;
         return;
+      case kOptFsync:
+        settings.syncToDisk = true;
+        return;
       case kOptInfo:
         return;
       case kOptJson:

@@ -71,7 +71,7 @@ _morvane()
     case $cur in
         --*)
             _morvane_add -W '--to= --output= --output-dir= --jobs= --frames= --points= --orientation=
-                --no-header --header-file= --nan= --line-ends= --exact --info --json --progress
+                --no-header --header-file= --nan= --line-ends= --exact --fsync --info --json --progress
                 --quiet --help --version' -- "$cur"
             if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
                 compopt -o nospace 2>/dev/null || true

@@ -37,21 +37,31 @@ bool StillThere(const ArmedFile& file) {
          now.st_ino == file.inode;
 }
 
+// Empties the file first when it is an output written in place: its other links, if any, would
+// otherwise keep a part that ends on a clean line and looks whole.
+bool Emptied(const ArmedFile& file) {
+  const int fd = ::openat(file.folder, file.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat open {};
+  const bool emptied =
+      ::fstat(fd, &open) == 0 && open.st_dev == file.device && open.st_ino == file.inode && ::ftruncate(fd, 0) == 0;
+  ::close(fd);
+  return emptied;
+}
+
 // Only calls that a signal handler may make.
 void CleanUp(const ArmedFile& file) {
   if (!StillThere(file)) return;
-  if (::unlinkat(file.folder, file.name.c_str(), 0) == 0) {
-    if (file.action == OnInterrupt::removeOrEmpty) (void)!::write(STDERR_FILENO, file.removedLine.data(), file.removedLine.size());
+  if (file.action == OnInterrupt::remove) {
+    ::unlinkat(file.folder, file.name.c_str(), 0);
     return;
   }
-  if (file.action != OnInterrupt::removeOrEmpty) return;
-  const int fd = ::openat(file.folder, file.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat open {};
-  if (::fstat(fd, &open) == 0 && open.st_dev == file.device && open.st_ino == file.inode && ::ftruncate(fd, 0) == 0) {
+  const bool emptied = Emptied(file);
+  if (::unlinkat(file.folder, file.name.c_str(), 0) == 0) {
+    (void)!::write(STDERR_FILENO, file.removedLine.data(), file.removedLine.size());
+  } else if (emptied) {
     (void)!::write(STDERR_FILENO, file.emptiedLine.data(), file.emptiedLine.size());
   }
-  ::close(fd);
 }
 
 void RemoveArmedPathsAndDie(int signalNumber) {

@@ -33,7 +33,7 @@ class SignalsHeld {
 // its name there and its device and inode: a name that now holds another file is left alone.
 enum class OnInterrupt {
   remove,          // a temporary file: removed without a word
-  removeOrEmpty,   // an output written in place: removed, or emptied where it cannot be, and said
+  removeOrEmpty,   // an output written in place: emptied, then removed where it can be, and said
 };
 
 // Arms a file and answers its slot, or -1 when none is free; Disarm(slot) takes it back, and a slot

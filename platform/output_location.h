@@ -14,11 +14,11 @@ class OutputLocation {
   OutputLocation(const OutputLocation&) = delete;
   OutputLocation& operator=(const OutputLocation&) = delete;
 
-  // Follows the symbolic links of the last part of `outputName` to the name they finally give
-  // (which may not exist yet) and opens its folder. A link is followed only where the system's
-  // protection of links in shared folders lets a plain open follow it: in a sticky folder that
-  // anyone may write, only a link of the caller's or of the folder's owner. Answers 0 or the error
-  // number.
+  // Walks `outputName` to the folder of the file it finally names (which may not exist yet) and
+  // holds that folder open. Every link on the way, the last part's included, is followed only
+  // where the system's protection of links in shared folders lets a plain open follow it, whether
+  // the system enforces that protection or not: in a sticky folder that anyone may write, only a
+  // link of the caller's or of the folder's owner. Answers 0 or the error number.
   int Resolve(const std::string& outputName);
 
   int Folder() const { return folder_; }

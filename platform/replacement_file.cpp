@@ -420,15 +420,16 @@ void ReplacementFile::Discard() {
   RemoveTemporary();
 }
 
-// A failed run leaves no part of its output: the file goes, or, where it cannot (a folder the caller
-// may not write), is emptied and the failure to remove it said.
+// A failed run leaves no part of its output: the file is emptied, so that its other links do not
+// keep a part that looks whole, and removed, or only emptied where it cannot be (a folder the
+// caller may not write), which is then said.
 void ReplacementFile::RemoveInPlaceTarget() {
+  const bool empty = ::ftruncate(fd_, 0) == 0;
   // A name that now holds another file is left to it; ours is then only emptied.
   int failed = EEXIST;
   if (NameHolds(location_.Name(), *replaced_)) {
     failed = ::unlinkat(location_.Folder(), location_.Name().c_str(), 0) == 0 ? 0 : errno;
   }
-  const bool empty = failed == 0 || ::ftruncate(fd_, 0) == 0;
   Abort();
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   way_ = Way::none;

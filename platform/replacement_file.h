@@ -12,8 +12,8 @@
 //   - an existing file that a rename would change in what it keeps (other hard links, a mount point,
 //     a folder the caller cannot write, an owner, group or extended attribute the caller cannot give
 //     a new file) is written in place, as a plain overwrite would; it is emptied only when the first
-//     text arrives, and an interruption from then on removes it (or empties it where it cannot be
-//     removed) and says so;
+//     text arrives, and a failure or an interruption from then on empties and removes it (only
+//     empties it where it cannot be removed), an interruption saying so;
 //   - otherwise the text goes to a temporary file in the target's folder, unnamed where the file
 //     system allows it. At Commit a new output is linked straight to its name; an existing one is
 //     replaced by a rename, with its mode, owner, group and extended attributes (its access control
@@ -55,8 +55,8 @@ class ReplacementFile : public CStdioFile {
   // a name that came to hold another file during the run is left as it is, and is a failure.
   void Commit();
 
-  // Removes what this object created; a file written in place is removed once it was emptied, or
-  // emptied again where it cannot be removed. Raises when that fails.
+  // Removes what this object created; a file written in place is emptied and removed once it was
+  // emptied for the text, or only emptied where it cannot be removed. Raises when removal fails.
   void Discard() override;
 
   // The output's name as given: every message about the output names it.

@@ -38,6 +38,7 @@ std::string Describe(const ParsedCommandLine& p) {
   add(s.notANumber != plain.notANumber, "nan=" + s.notANumber);
   add(s.unixLineEnds, "lf");
   add(s.exactNumbers, "exact");
+  add(s.syncToDisk, "fsync");
   add(p.json, "json");
   add(p.reporting.quiet, "quiet");
   add(p.reporting.progress != ProgressMode::automatic,
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A format name in any case.
         ParseCase{{"-t", "CSV", "a"}, "converter [a] format=1 frames=1:0"},
         ParseCase{{"--to=Mlab", "a"}, "converter [a] format=4 frames=1:0"},
+        ParseCase{{"--fsync", "-t", "csv", "a.wfm"}, "converter [a.wfm] format=1 frames=1:0 fsync"},
         // "--" ends the options; "-", "/?" and a dash before a digit are positionals.
         ParseCase{{"-t", "csv", "--", "-x.wfm", "--exact"}, "converter [-x.wfm] [--exact] format=1 frames=1:0"},
         ParseCase{{"-q", "/?"}, "specified [/?] quiet progress=off"},

@@ -4,6 +4,7 @@
 //     with EIO, as a bad sector does;
 //   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2),
 //     renameat(2), renameat2(2), unlink(2) and unlinkat(2) fail with that error number;
+//   - FAULT_SHIM_FSYNC_ERRNO, when set, makes every fsync(2) fail with that error number;
 //   - FAULT_SHIM_NO_UNNAMED_FILES, when set, makes every open(2) or openat(2) of an unnamed file
 //     (O_TMPFILE) fail with EOPNOTSUPP, as on a file system that has none.
 #include <dlfcn.h>
@@ -26,6 +27,7 @@ using OpenFunction = int (*)(const char*, int, ...);
 using RenameAtFunction = int (*)(int, const char*, int, const char*);
 using RenameAt2Function = int (*)(int, const char*, int, const char*, unsigned);
 using UnlinkAtFunction = int (*)(int, const char*, int);
+using FsyncFunction = int (*)(int);
 using OpenAtFunction = int (*)(int, const char*, int, ...);
 
 template <typename Function>
@@ -130,6 +132,15 @@ extern "C" int unlinkat(int folder, const char* path, int flags) {
     return -1;
   }
   return real(folder, path, flags);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = Real<FsyncFunction>("fsync");
+  if (int error = ForcedError("FAULT_SHIM_FSYNC_ERRNO")) {
+    errno = error;
+    return -1;
+  }
+  return real(fd);
 }
 
 namespace {
