@@ -206,6 +206,7 @@ rows_md=()
 refs_md=()
 floor_md=()
 progress_md=()
+fsync_md=()
 mismatches=0
 
 # run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
@@ -277,28 +278,35 @@ run_case() {
   }')")
 }
 
-# run_progress NAME FORMAT INPUT: the same conversion with progress off (the error stream is a file,
-# so the meter stays away) and with --progress drawing into that file, in turn, on all CPUs and on
-# CPUs 0 and 1. The database layouts report after every line, the most often of any writer.
-run_progress() {
-  local name=$1 format=$2 input=$3 out=$data/morvane.out cpu_set i
+# with_and_without OPTION TABLE NAME FORMAT INPUT: the same conversion without OPTION and with it,
+# in turn, on all CPUs and on CPUs 0 and 1; a row of the two medians goes to the array TABLE.
+with_and_without() {
+  local option=$1 name=$3 format=$4 input=$5 out=$data/morvane.out cpu_set i
+  local -n table=$2
   for cpu_set in "${cpu_sets[@]}"; do
     [ "$cpu_set" = 0 ] && continue
     local offs=() ons=()
-    log "$name on CPUs $cpu_set: progress off and on ${runs}x each, in turn"
+    log "$name on CPUs $cpu_set: without and with $option ${runs}x each, in turn"
     for ((i = 0; i < runs; i++)); do
       rm -f "$out"
       measure /dev/null pinned "$cpu_set" "$morvane" "$input" "$format" "$out"
       offs+=("$wall")
       rm -f "$out"
-      measure /dev/null pinned "$cpu_set" "$morvane" --progress "$input" "$format" "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" "$option" "$input" "$format" "$out"
       ons+=("$wall")
     done
     rm -f "$out"
-    progress_md+=("$(awk -v name="$name" -v set="$cpu_set" -v off="$(median "${offs[@]}")" \
+    table+=("$(awk -v name="$name" -v set="$cpu_set" -v off="$(median "${offs[@]}")" \
       -v on="$(median "${ons[@]}")" 'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f |", name, set, off, on, on / off }')")
   done
 }
+
+# Progress off (the error stream is a file, so the meter stays away) and drawn into that file with
+# --progress. The database layouts report after every line, the most often of any writer.
+run_progress() { with_and_without --progress progress_md "$@"; }
+
+# --fsync waits for the disk before the output takes its name, and for the folder after.
+run_fsync() { with_and_without --fsync fsync_md "$@"; }
 
 make_input() {  # make_input FILE OPTIONS...
   local file=$1
@@ -337,6 +345,7 @@ make_vector_inputs int16 "$points" "$small" "${int16[@]}"
 run_case "int16 → /CSV" /CSV "$points" "$data/int16.wfm" "${count_args[@]}"
 run_case "int16 → /MLAB" /MLAB "$points" "$data/int16.wfm" "${count_args[@]}"
 run_progress "int16 → /CSV" /CSV "$data/int16.wfm"
+run_fsync "int16 → /MLAB" /MLAB "$data/int16.wfm"
 rm -f "$data"/int16*.wfm
 
 # Random float32 values print all seven significant digits.
@@ -365,6 +374,7 @@ count_args=("$data/db_small.wfm" $((columns * rows_small)) "$data/db_one.wfm" "$
 run_case "database → /CSV" /CSV $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
 run_case "database → /MLAB" /MLAB $((columns * rows)) "$data/db.wfm" "${count_args[@]}"
 run_progress "database → /MLAB" /MLAB "$data/db.wfm"
+run_fsync "database → /MLAB" /MLAB "$data/db.wfm"
 rm -f "$data"/db*.wfm
 
 # --- report --------------------------------------------------------------------------------------
@@ -404,5 +414,11 @@ echo
 echo "| case | CPUs | off s | on s | on ÷ off |"
 echo "|---|---|---:|---:|---:|"
 printf '%s\n' "${progress_md[@]}"
+echo
+echo "Without and with --fsync (the new text and then the folder's entry wait for the disk), in alternating runs."
+echo
+echo "| case | CPUs | default s | --fsync s | --fsync ÷ default |"
+echo "|---|---|---:|---:|---:|"
+printf '%s\n' "${fsync_md[@]}"
 
 [ "$mismatches" = 0 ] || die "$mismatches case(s) where the baseline's output differs from morvane's"
