@@ -1,10 +1,14 @@
 // The options as a user meets them: the built program in both forms, with every export setting, a
 // batch of files, the standard streams, help and version.
+#include <signal.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -302,11 +306,18 @@ TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
     });
   }
   RunOptions options;
-  options.sendSignalAfterMs = 300;
-  options.signal = SIGINT;
+  options.workingDirectory = dir.Path();
   std::vector<std::string> arguments = {"-t", "csv", "-j", "4", "-d", "out"};
   arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-  RunResult run = RunMorvaneIn(dir, arguments, options);
+  testproc::Child child(arguments, options);
+  // Signalled once every run has text in its temporary file: a fast machine finishes these runs in
+  // a fraction of a second, so a fixed wait could find them done.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testproc::UnnamedFilesWithText(child.Id()) < inputs.size() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child.Id(), SIGINT);
+  RunResult run = child.Finish();
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
   ASSERT_TRUE(std::filesystem::is_directory(dir / "out"));
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) ADD_FAILURE() << "left: " << entry.path();

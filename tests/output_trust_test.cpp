@@ -399,20 +399,6 @@ TEST(InterruptedInPlaceWrite, InAFolderThatCannotBeWrittenEmptiesTheFileAndSaysS
   EXPECT_EQ(StatOf(dir / "out.csv").st_size, 0);
 }
 
-// Whether the run has given text to a temporary file: an unnamed one among its open files.
-bool WritingATemporaryFile(pid_t run) {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(run) + "/fd", ignored)) {
-    std::error_code unreadable;
-    const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
-    struct stat info {};
-    if (target.find("(deleted)") != std::string::npos && ::stat(entry.path().c_str(), &info) == 0 && info.st_size > 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A name given to another file while the run converts is not the run's to replace.
 TEST(OutputNameTakenDuringTheRun, IsLeftAsItIsAndTheRunFails) {
   TempDir dir;
@@ -427,7 +413,7 @@ TEST(OutputNameTakenDuringTheRun, IsLeftAsItIsAndTheRunFails) {
     if (existed) WriteFileBytes(dir / "out.dat", kPrevious);
     Child child({"-q", "-t", "mlab", "-o", "out.dat", "long.wfm"}, In(dir));
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!WritingATemporaryFile(child.Id()) && Clock::now() < deadline) {
+    while (testproc::UnnamedFilesWithText(child.Id()) == 0 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     WriteFileBytes(dir / "theirs.dat", "someone else's\n");

@@ -277,4 +277,17 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+std::size_t UnnamedFilesWithText(pid_t process) {
+  std::size_t found = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", ignored)) {
+    std::error_code unreadable, noSize;
+    const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+    if (target.find("(deleted)") != std::string::npos && std::filesystem::file_size(entry.path(), noSize) > 0 && !noSize) {
+      ++found;
+    }
+  }
+  return found;
+}
+
 }  // namespace testproc

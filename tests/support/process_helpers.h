@@ -115,6 +115,10 @@ class PseudoTerminal {
   int terminal_ = -1;
 };
 
+// How many unnamed files (O_TMPFILE, or removed while open) with text the process has open: the
+// temporary outputs that its runs are writing.
+std::size_t UnnamedFilesWithText(pid_t process);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
