@@ -32,8 +32,13 @@ unsigned FormattingThreadsPerRun(unsigned machineThreads, unsigned jobs, std::si
 int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
   const unsigned workers = Workers(jobs, runs.size());
   const unsigned threadsPerRun = FormattingThreadsPerRun(ExportTuning::ForThisMachine().threads, jobs, runs.size());
-  for (RunRequest& run : runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    RunRequest& run = runs[i];
     if (run.formattingThreads == 0) run.formattingThreads = threadsPerRun;
+    if (runs.size() >= 2) {
+      run.reporting.runNumber = i + 1;
+      run.reporting.runCount = runs.size();
+    }
   }
 
   std::vector<int> results(runs.size(), 1);

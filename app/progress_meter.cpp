@@ -38,11 +38,14 @@ std::string Duration(double seconds) {
 
 // The line must never wrap, or it could not be overwritten in place; the name gives way first,
 // keeping its end, where the file's own name is.
-std::string FittedToColumns(const std::string& inputName, const std::string& figures, std::size_t columns) {
-  const std::size_t room = columns > figures.size() + 1 ? columns - 1 - figures.size() : 0;
+std::string FittedToColumns(std::string_view position, const std::string& inputName, const std::string& figures,
+                            std::size_t columns) {
+  const std::string lead = position.empty() ? std::string() : std::string(position) + " ";
+  const std::size_t fixed = lead.size() + figures.size();
+  const std::size_t room = columns > fixed + 1 ? columns - 1 - fixed : 0;
   std::string name = inputName;
   if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : "";
-  std::string text = name + figures;
+  std::string text = lead + name + figures;
   if (text.size() >= columns) text.resize(columns > 0 ? columns - 1 : 0);
   return text;
 }
@@ -50,28 +53,30 @@ std::string FittedToColumns(const std::string& inputName, const std::string& fig
 }  // namespace
 
 std::string ProgressText(const std::string& inputName, double fractionDone, std::int64_t pointsDone,
-                         double elapsedSeconds, std::size_t columns) {
+                         double elapsedSeconds, std::size_t columns, std::string_view position) {
   const double fraction = std::clamp(std::isnan(fractionDone) ? 0.0 : fractionDone, 0.0, 1.0);
   char percent[8];
   std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100.0));
   std::string figures = std::string(" ") + percent;
   // The first moments of a run (opening, the first block) say nothing about its pace.
-  if (elapsedSeconds < kSecondsBeforeEstimates) return FittedToColumns(inputName, figures, columns);
+  if (elapsedSeconds < kSecondsBeforeEstimates) return FittedToColumns(position, inputName, figures, columns);
   figures += "  " + Abbreviated(static_cast<double>(pointsDone) / elapsedSeconds) + " points/s";
   if (fraction > 0.0) {
     figures += "  " + Duration(elapsedSeconds * (1.0 - fraction) / fraction) + " left";
   }
-  return FittedToColumns(inputName, figures, columns);
+  return FittedToColumns(position, inputName, figures, columns);
 }
 
-ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName)
+ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, std::string position)
     : ProgressMeter(mode, std::move(inputName),
                     mode == ProgressMode::forced ? Timing{std::chrono::milliseconds(0), Timing{}.betweenUpdates}
-                                                 : Timing{}) {}
+                                                 : Timing{},
+                    std::move(position)) {}
 
-ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, Timing timing)
+ProgressMeter::ProgressMeter(ProgressMode mode, std::string inputName, Timing timing, std::string position)
     : active_(mode == ProgressMode::forced || (mode == ProgressMode::automatic && console::ErrorIsTerminal())),
       inputName_(std::move(inputName)),
+      position_(std::move(position)),
       timing_(timing),
       start_(Clock::now()),
       nextUpdate_(start_ + timing.firstUpdate),
@@ -104,5 +109,5 @@ void ProgressMeter::Progress(double fractionDone, std::int64_t pointsDone) {
   if (now < nextUpdate_) return;
   nextUpdate_ = now + timing_.betweenUpdates;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  console::ShowProgressLine(this, ProgressText(inputName_, fractionDone, pointsDone, elapsed, columns_));
+  console::ShowProgressLine(this, ProgressText(inputName_, fractionDone, pointsDone, elapsed, columns_, position_));
 }

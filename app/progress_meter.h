@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "export/writer_conventions.h"
 
@@ -12,9 +13,10 @@ enum class ProgressMode { automatic, forced, off };  // automatic: only when std
 
 // The status text for a conversion that has done `fractionDone` and written `pointsDone` in
 // `elapsedSeconds`, at most `columns` characters wide (the name is shortened to fit). The rate and
-// the time left appear once a quarter of a second has gone.
+// the time left appear once a quarter of a second has gone. `position` ("3/30"), when given, comes
+// first: which file of a batch this is.
 std::string ProgressText(const std::string& inputName, double fractionDone, std::int64_t pointsDone,
-                         double elapsedSeconds, std::size_t columns);
+                         double elapsedSeconds, std::size_t columns, std::string_view position = {});
 
 // Shows the progress of one conversion on the error stream while it lives, erased at the end.
 // Listens to the writers of the thread that constructs it, so it lives on the thread that runs the
@@ -28,9 +30,9 @@ class ProgressMeter final : private ProgressListener {
     std::chrono::milliseconds betweenUpdates{250};
   };
 
-  // `inputName` as messages show it: the meter prints it as given.
-  ProgressMeter(ProgressMode mode, std::string inputName);
-  ProgressMeter(ProgressMode mode, std::string inputName, Timing timing);
+  // `inputName` as messages show it: the meter prints it as given; `position` as ProgressText takes it.
+  ProgressMeter(ProgressMode mode, std::string inputName, std::string position = {});
+  ProgressMeter(ProgressMode mode, std::string inputName, Timing timing, std::string position = {});
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -44,6 +46,7 @@ class ProgressMeter final : private ProgressListener {
 
   bool active_;
   std::string inputName_;
+  std::string position_;
   Timing timing_;
   Clock::time_point start_;
   Clock::time_point nextUpdate_;

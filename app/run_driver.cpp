@@ -1,5 +1,6 @@
 #include "app/run_driver.h"
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "library/waveform_file_parts.h"
 #include "morvane/conversion.h"
 #include "morvane/error.h"
+#include "platform/broken_pipe.h"
 #include "platform/console.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/standard_output.h"
 
 using console::PrintLine;
 using console::Stream;
@@ -137,6 +141,14 @@ void WarnOfMissingValues(const RunRequest& run, morvane::WaveformFile& input) {
   PrintLine(Stream::error, {"Morvane: Warning - ", ShownName(run, input.Path()), " is truncated: ", joined});
 }
 
+// A reader that has gone (`morvane -t csv -o - big.wfm | head`) is no failure of the converter
+// form: it ends at once, with no word and the status of SIGPIPE, as any producer in a pipeline does.
+void EndIfTheReaderHasGone(const RunRequest& run, const morvane::Error& error) {
+  if (!run.reporting.converterLines || error.Kind() != morvane::ErrorKind::conversionFailed) return;
+  if (!standard_output::IsStandardOutput(run.outputName) || !broken_pipe::StandardOutputHasNoReader()) return;
+  interrupt_cleanup::EndAsBySignal(SIGPIPE);
+}
+
 }  // namespace
 
 int RunConversion(const RunRequest& run) {
@@ -147,11 +159,14 @@ int RunConversion(const RunRequest& run) {
       std::optional<ProgressMeter> meter;
       morvane::ConvertWithStepBeforeWriting(*input, run, [&] {
         if (run.clipping.frames || run.clipping.points) CheckNamedRanges(*input->Internals().waveform, run);
-        meter.emplace(run.reporting.progress, ShownName(run, run.inputName));
+        const RunReporting& r = run.reporting;
+        meter.emplace(r.progress, ShownName(run, run.inputName),
+                      r.runCount >= 2 ? std::to_string(r.runNumber) + "/" + std::to_string(r.runCount) : "");
       });
     }
     WarnOfMissingValues(run, *input);
   } catch (const morvane::Error& error) {
+    EndIfTheReaderHasGone(run, error);
     PrintFailure(run, error, input ? input->Internals().waveform.get() : nullptr);
     return 1;
   }

@@ -2,6 +2,8 @@
 // export setting), and how the run reports itself.
 #pragma once
 
+#include <cstddef>
+
 #include "app/progress_meter.h"
 #include "export/conversion_request.h"
 #include "morvane/request.h"
@@ -12,6 +14,9 @@ struct RunReporting {
   bool converterLines = false;
   bool quiet = false;  // no progress, name or success lines
   ProgressMode progress = ProgressMode::automatic;
+  // Of a batch of two or more: this run's number, from 1, and how many there are; 0 otherwise.
+  std::size_t runNumber = 0;
+  std::size_t runCount = 0;
 };
 
 // Which ranges the user named, so that a range that the record clips is reported.

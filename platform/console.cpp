@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -23,6 +24,9 @@ struct ProgressLine {
   std::size_t shownBytes = 0;  // 0: nothing on the terminal
 };
 
+// shownBytes as a signal handler may read it, without the mutex.
+std::atomic<std::size_t> shownBytesForSignal{0};
+
 ProgressLine& TheProgressLine() {
   static ProgressLine line;
   return line;
@@ -37,6 +41,7 @@ void EraseShown(ProgressLine& line) {
   std::fputc('\r', stderr);
   std::fflush(stderr);
   line.shownBytes = 0;
+  shownBytesForSignal.store(0);
 }
 
 }  // namespace
@@ -86,6 +91,7 @@ bool ShowProgressLine(const void* owner, std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   progress.shownBytes = std::max(text.size(), progress.shownBytes);
+  shownBytesForSignal.store(progress.shownBytes);
   return true;
 }
 
@@ -95,6 +101,20 @@ void ClearProgressLine(const void* owner) {
   if (progress.owner != owner) return;
   EraseShown(progress);
   progress.owner = nullptr;
+}
+
+void EraseProgressLineInSignal() {
+  std::size_t left = shownBytesForSignal.exchange(0);
+  if (left == 0) return;
+  static const char kBlanks[] = "                                                                ";
+  // What stdio still holds of the line is lost with the process; the terminal has the rest.
+  if (::write(STDERR_FILENO, "\r", 1) < 0) return;
+  while (left > 0) {
+    const std::size_t piece = std::min(left, sizeof kBlanks - 1);
+    if (::write(STDERR_FILENO, kBlanks, piece) < 0) return;
+    left -= piece;
+  }
+  if (::write(STDERR_FILENO, "\r", 1) < 0) return;
 }
 
 }  // namespace console

@@ -35,4 +35,8 @@ bool ShowProgressLine(const void* owner, std::string_view text);
 // Erases the owner's progress line and lets it go.
 void ClearProgressLine(const void* owner);
 
+// Erases whatever progress line is shown, with async-signal-safe calls only, for a process that is
+// about to end by a signal; the line is not let go.
+void EraseProgressLineInSignal();
+
 }  // namespace console

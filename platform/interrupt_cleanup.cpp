@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "platform/console.h"
+
 namespace interrupt_cleanup {
 namespace {
 
@@ -64,6 +66,22 @@ void CleanUp(const ArmedFile& file) {
   }
 }
 
+// Only calls that a signal handler may make: this runs in one too.
+[[noreturn]] void CleanUpAndDie(int signalNumber) {
+  // A progress line left on the terminal would run into the lines below and the shell's prompt.
+  console::EraseProgressLineInSignal();
+  for (std::atomic<ArmedFile*>& slot : armedFiles) {
+    if (ArmedFile* file = slot.exchange(nullptr)) CleanUp(*file);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  sigset_t signal;
+  sigemptyset(&signal);
+  sigaddset(&signal, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &signal, nullptr);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);
+}
+
 void RemoveArmedPathsAndDie(int signalNumber) {
   if (holds.load() > 0) {
     pendingSignal.store(signalNumber);
@@ -71,13 +89,7 @@ void RemoveArmedPathsAndDie(int signalNumber) {
     // The last hold went meanwhile: whoever takes the pending signal back carries it out.
     if (pendingSignal.exchange(0) == 0) return;
   }
-  const int savedErrno = errno;
-  for (std::atomic<ArmedFile*>& slot : armedFiles) {
-    if (ArmedFile* file = slot.exchange(nullptr)) CleanUp(*file);
-  }
-  errno = savedErrno;
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);
+  CleanUpAndDie(signalNumber);
 }
 
 // A signal ignored at start (nohup, a background job of a script) stays ignored: the caller asked
@@ -124,6 +136,8 @@ void InstallHandlers() {
   InstallUnlessIgnored(SIGTERM);
   InstallUnlessIgnored(SIGHUP);
 }
+
+void EndAsBySignal(int signalNumber) { CleanUpAndDie(signalNumber); }
 
 int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt action, const char* shownName) {
   auto* file = new (std::nothrow) ArmedFile{folder, identity.st_dev, identity.st_ino, action, name, {}, {}};

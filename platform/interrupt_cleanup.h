@@ -1,7 +1,7 @@
 // Removal of unfinished output files when the process is interrupted (SIGINT, SIGTERM, SIGHUP).
-// Several files can be armed at once, one per file being written; the handler removes them all and
-// then lets the signal take its default effect, so the exit status still tells that the run was
-// interrupted.
+// Several files can be armed at once, one per file being written; the handler erases a progress
+// line, removes them all and then lets the signal take its default effect, so the exit status still
+// tells that the run was interrupted.
 #pragma once
 
 #include <signal.h>
@@ -28,6 +28,10 @@ class SignalsHeld {
  private:
   sigset_t previous_;
 };
+
+// Ends the process now as `signalNumber` would, the armed files dealt with as on an interruption:
+// for an end that the program decides on, such as a reader of its output that has gone.
+[[noreturn]] void EndAsBySignal(int signalNumber);
 
 // What an interruption does with an armed file. A file is found by its folder (an open descriptor),
 // its name there and its device and inode: a name that now holds another file is left alone.

@@ -1,6 +1,15 @@
 // --info, --json and progress through the built program, as a user's shell runs it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -138,6 +147,62 @@ TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData)
   EXPECT_EQ(specified.exitStatus, 0);
   EXPECT_EQ(specified.err, "");
   EXPECT_EQ(ReadFileBytes(dir / "specified.csv"), ReadFileBytes(dir / "plain.csv"));
+}
+
+// In a batch the line says which file of how many it shows, whichever run holds it.
+TEST(ProgressEndToEnd, ABatchShowsWhichFileOfHowMany) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "a.wfm", ManyPoints());
+  wfmtest::WriteWfm(dir / "b.wfm", ManyPoints());
+  RunOptions onTerminal;
+  onTerminal.errorOnTerminal = true;
+  const RunResult run = RunMorvaneIn(dir, {"--progress", "-j", "2", "-t", "csv", "a.wfm", "b.wfm"}, onTerminal);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(run.err.find("\r1/2 a.wfm ") != std::string::npos || run.err.find("\r2/2 b.wfm ") != std::string::npos)
+      << run.err;
+  const RunResult alone = RunMorvaneIn(dir, {"--progress", "-t", "csv", "-o", "a.csv", "a.wfm"}, onTerminal);
+  EXPECT_NE(alone.err.find("\ra.wfm "), std::string::npos) << alone.err;
+}
+
+// An interruption ends the process, and takes its progress line with it: the shell's prompt would
+// otherwise come after the figures.
+TEST(ProgressEndToEnd, AnInterruptionErasesTheLine) {
+  TempDir dir;
+  wfmtest::WfmRecipe recipe;
+  recipe.sampleFormat = wfmtest::kInt8;
+  wfmtest::WriteLargeWfm(dir / "long.wfm", recipe, 10'000'000,
+                         [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point % 200) - 100; });
+  // Into a FIFO read slowly: the conversion shows its line and is still going, however fast the
+  // machine, when the signal comes.
+  ASSERT_EQ(::mkfifo((dir / "slow").c_str(), 0600), 0);
+  const int reader = ::open((dir / "slow").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> done{false};
+  std::thread slowReader([&] {
+    std::vector<char> buffer(1 << 16);
+    while (!done.load()) {
+      if (::read(reader, buffer.data(), buffer.size()) < 0 && errno != EAGAIN) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  RunOptions options;
+  options.errorOnTerminal = true;
+  options.sendSignalAfterMs = 400;
+  options.signal = SIGTERM;
+  const RunResult run = RunMorvaneIn(dir, {"--progress", "-t", "csv", "-o", "slow", "long.wfm"}, options);
+  done.store(true);
+  slowReader.join();
+  ::close(reader);
+  ASSERT_EQ(run.endingSignal, SIGTERM) << "the conversion ended before the signal came";
+  ASSERT_NE(run.err.find("\rlong.wfm "), std::string::npos) << run.err;
+  // After the last figures: a carriage return, blanks over them, and the cursor put back.
+  ASSERT_GE(run.err.size(), 2u);
+  EXPECT_EQ(run.err.back(), '\r');
+  const std::size_t blanked = run.err.rfind('\r', run.err.size() - 2);
+  ASSERT_NE(blanked, std::string::npos);
+  const std::string blanks = run.err.substr(blanked + 1, run.err.size() - blanked - 2);
+  EXPECT_FALSE(blanks.empty());
+  EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << run.err;
 }
 
 }  // namespace

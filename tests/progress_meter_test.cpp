@@ -35,6 +35,7 @@ TEST(ProgressText, ShowsPercentRateAndTimeLeftWithinTheWidth) {
     double seconds;
     std::size_t columns;
     std::string text;
+    std::string position = {};
   };
   const std::vector<Case> cases = {
       {"scope.wfm", 0.0, 0, 0.0, 80, "scope.wfm   0%"},
@@ -48,9 +49,12 @@ TEST(ProgressText, ShowsPercentRateAndTimeLeftWithinTheWidth) {
       {"/data/run-2026/scope.wfm", 0.5, 10, 1.0, 40, "...scope.wfm  50%  10 points/s  1s left"},
       {"a.wfm", 0.5, 10, 1.0, 12, "  50%  10 p"},
       {"a.wfm", 2.0, 10, 1.0, 80, "a.wfm 100%  10 points/s  0s left"},
+      // Which file of a batch comes first, and stays when the name gives way.
+      {"scope.wfm", 0.61, 10, 1.0, 80, "3/30 scope.wfm  61%  10 points/s  1s left", "3/30"},
+      {"/data/run-2026/scope.wfm", 0.5, 10, 1.0, 46, "12/30 ...scope.wfm  50%  10 points/s  1s left", "12/30"},
   };
   for (const Case& c : cases) {
-    const std::string text = ProgressText(c.name, c.fraction, c.points, c.seconds, c.columns);
+    const std::string text = ProgressText(c.name, c.fraction, c.points, c.seconds, c.columns, c.position);
     EXPECT_EQ(text, c.text) << c.name << " " << c.fraction;
     EXPECT_LT(text.size(), c.columns);
   }

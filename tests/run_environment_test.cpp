@@ -160,6 +160,28 @@ TEST(RunEnvironment, BrokenErrorStreamWithAFailingOutputEndsWithStatusOneAndNoSt
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.wfm"});
 }
 
+// In the converter form a reader that has gone ends the run as it ends cat: at once, with nothing
+// said, and the status of SIGPIPE, so that "set -o pipefail" sees the same.
+TEST(RunEnvironment, ABrokenOutputPipeEndsTheConverterFormAsSigpipe) {
+  TempDir dir;
+  WriteManyBlocks(dir / "in.wfm", wfmtest::kInt16);
+  RunOptions options;
+  options.brokenOutput = true;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-t", "csv", "-o", "-", "in.wfm"},
+        std::vector<std::string>{"-q", "-t", "mlab", "-o", "-", "--progress", "in.wfm"}}) {
+    RunResult run = RunMorvaneIn(dir, arguments, options);
+    EXPECT_EQ(run.endingSignal, SIGPIPE);
+    EXPECT_EQ(run.exitStatus, 128 + SIGPIPE);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.wfm"});
+  // A full output is still a failure that is said.
+  RunResult full = RunMorvaneIn(dir, {"-t", "csv", "-o", "/dev/full", "in.wfm"});
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_FALSE(full.err.empty());
+}
+
 TEST(RunEnvironment, BrokenOutputPipeIsAWriteFailure) {
   TempDir dir;
   WriteManyBlocks(dir / "in.wfm", wfmtest::kInt16);
