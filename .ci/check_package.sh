@@ -20,6 +20,7 @@ expect_sound_package() {
   local deb=$1 packaged expected
   [ -f "$deb" ] || { echo "no $deb" >&2; return 1; }
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "the Version of $deb is not $version" >&2; return 1; }
+  [ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "$deb does not recommend bash-completion" >&2; return 1; }
   # A warning fails too: every one that lintian gives today is fixed.
   lintian --fail-on error,warning --display-info "$deb"
   packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)

@@ -32,6 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The completion script is loaded by bash-completion; without it the program works all the same.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 # CPack puts the summary on the first line and this below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Morvane converts a waveform file recorded by a digital oscilloscope (.wfm,
 versions 1 to 3, either byte order) into text that a spreadsheet or a

@@ -9,6 +9,12 @@ _morvane_add()
     done < <(compgen "$@")
 }
 
+# Words that are no file names: "-o filenames" would quote them, "--to=" becoming "--to\=".
+_morvane_words()
+{
+    compopt +o filenames 2>/dev/null || true
+}
+
 _morvane_inputs()
 {
     _morvane_add -f -X '!*.[wW][fF][mM]' -- "$cur"
@@ -65,7 +71,13 @@ _morvane()
     elif [[ $prev == -* ]]; then
         option=$prev
     fi
-    _morvane_value "$option" && return
+    if _morvane_value "$option"; then
+        case $option in
+            -o | --output | --header-file | -d | --output-dir) ;;
+            *) _morvane_words ;;
+        esac
+        return
+    fi
     prefix=
 
     case $cur in
@@ -73,6 +85,7 @@ _morvane()
             _morvane_add -W '--to= --output= --output-dir= --jobs= --frames= --points= --orientation=
                 --no-header --header-file= --nan= --line-ends= --exact --fsync --info --json --progress
                 --quiet --help --version' -- "$cur"
+            _morvane_words
             if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then
                 compopt -o nospace 2>/dev/null || true
             fi
@@ -80,6 +93,7 @@ _morvane()
             ;;
         -?*)
             _morvane_add -W '-t -o -d -j -q -h -V' -- "$cur"
+            _morvane_words
             return
             ;;
         /*)
