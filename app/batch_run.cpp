@@ -13,9 +13,10 @@
 
 namespace {
 
-void PrintSummary(std::size_t converted, std::size_t failed) {
-  console::PrintLine(console::Stream::error, {"Morvane: ", std::to_string(converted), " converted, ",
-                                              std::to_string(failed), " failed"});
+void PrintSummary(std::size_t converted, std::size_t lacking, std::size_t failed) {
+  const std::string withDataMissing = lacking == 0 ? "" : " (" + std::to_string(lacking) + " with data missing)";
+  console::PrintLine(console::Stream::error, {"Morvane: ", std::to_string(converted), " converted", withDataMissing,
+                                              ", ", std::to_string(failed), " failed"});
 }
 
 // No more conversions at once than there are runs.
@@ -55,7 +56,10 @@ int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
   work();
   for (std::thread& helper : helpers) helper.join();
 
-  const auto failed = static_cast<std::size_t>(std::count_if(results.begin(), results.end(), [](int r) { return r != 0; }));
-  if (runs.size() >= 2 && !quiet) PrintSummary(runs.size() - failed, failed);
-  return failed == 0 ? 0 : 1;
+  const auto failed = static_cast<std::size_t>(std::count(results.begin(), results.end(), 1));
+  const auto lacking =
+      static_cast<std::size_t>(std::count(results.begin(), results.end(), kConvertedWithDataMissing));
+  if (runs.size() >= 2 && !quiet) PrintSummary(runs.size() - failed, lacking, failed);
+  if (failed != 0) return 1;
+  return lacking != 0 ? kConvertedWithDataMissing : 0;
 }

@@ -7,7 +7,8 @@
 
 #include "app/run_request.h"
 
-// Answers 0 when every run succeeded, else 1. With two or more runs a summary line ends the report,
+// Answers 0 when every run succeeded, 1 when any failed, else 3 when any was converted with data
+// missing. With two or more runs a summary line ends the report,
 // unless quiet.
 int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet);
 

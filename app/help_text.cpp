@@ -66,7 +66,9 @@ void PrintHelp() {
   PrintLine(Stream::output, {"  morvane --info --json scope.wfm"});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Exit status: 0 when every file succeeded, 1 when any failed, 2 for options"});
-  PrintLine(Stream::output, {"that cannot be carried out as written."});
+  PrintLine(Stream::output, {"that cannot be carried out as written, 3 when every file was converted but"});
+  PrintLine(Stream::output, {"some with data missing (-t only: a read error, or an input that changed while"});
+  PrintLine(Stream::output, {"it was read)."});
 }
 
 void PrintVersion() { PrintLine(Stream::output, {"morvane ", morvane::kVersion}); }

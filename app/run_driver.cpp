@@ -126,19 +126,57 @@ std::vector<std::string> CutParts(const RunRequest& run, morvane::WaveformFile& 
   return parts;
 }
 
+// "points 65537 to 131072 are missing", "cell 8 is missing", "points 3 to 9 of frame 2 are missing".
+std::string LostText(const morvane::ReadFailure& failure) {
+  const bool one = failure.first == failure.last;
+  std::string text = failure.cells ? (one ? "cell " : "cells ") : (one ? "point " : "points ");
+  text += std::to_string(failure.first + 1);
+  if (!one) text += " to " + std::to_string(failure.last + 1);
+  if (!failure.cells && failure.frame > 0) text += " of frame " + std::to_string(failure.frame + 1);
+  return text + (one ? " is missing" : " are missing");
+}
+
+// A read error costs what it hits, and is named with the system's reason and where it struck.
+void WarnOfReadErrors(const RunRequest& run, const morvane::WaveformFile& input,
+                      const morvane::CurveDelivery& delivery) {
+  const std::string name = ShownName(run, input.Path());
+  for (const morvane::ReadFailure& failure : delivery.readFailures) {
+    PrintLine(Stream::error, {"Morvane: Warning - ", name, ": read error at byte ", std::to_string(failure.offset),
+                              " (", failure.reason, "): ", LostText(failure)});
+  }
+  const auto unlisted = delivery.readFailureCount - static_cast<std::int64_t>(delivery.readFailures.size());
+  if (unlisted > 0) {
+    PrintLine(Stream::error, {"Morvane: Warning - ", name, ": ", std::to_string(unlisted), " more read errors"});
+  }
+}
+
 // Missing values are written as such, but a reader that skips "#N/A" lines, or a zero count,
 // would hide them: a cut file is named with what it lacks, and with what it made the export leave out.
-void WarnOfMissingValues(const RunRequest& run, morvane::WaveformFile& input) {
+void WarnOfTruncation(const RunRequest& run, morvane::WaveformFile& input, const morvane::CurveDelivery& delivery) {
   std::vector<std::string> parts = CutParts(run, input);
-  const morvane::CurveDelivery delivery = input.Delivery();
-  if (delivery.missing != 0) {
-    parts.push_back(OfText(delivery.missing, delivery.asked, input.Info().isDatabase ? "cells" : "points") +
+  const std::int64_t beyondTheEnd = delivery.missing - delivery.lostToReadErrors;
+  if (beyondTheEnd != 0) {
+    parts.push_back(OfText(beyondTheEnd, delivery.asked, input.Info().isDatabase ? "cells" : "points") +
                     " are missing");
   }
   if (parts.empty()) return;
   std::string joined;
   for (const std::string& part : parts) joined += (joined.empty() ? "" : "; ") + part;
   PrintLine(Stream::error, {"Morvane: Warning - ", ShownName(run, input.Path()), " is truncated: ", joined});
+}
+
+// Says what the conversion lacks; answers whether anything of what the file was to give is missing
+// for a cause other than its end: a read error, or a file that changed while it was read.
+bool WarnOfMissingValues(const RunRequest& run, morvane::WaveformFile& input) {
+  const morvane::CurveDelivery delivery = input.Delivery();
+  WarnOfReadErrors(run, input, delivery);
+  WarnOfTruncation(run, input, delivery);
+  const std::string change = input.ChangeSinceOpened();
+  if (!change.empty()) {
+    PrintLine(Stream::error,
+              {"Morvane: Warning - ", ShownName(run, input.Path()), " changed while it was converted: ", change});
+  }
+  return delivery.readFailureCount > 0 || !change.empty();
 }
 
 // A reader that has gone (`morvane -t csv -o - big.wfm | head`) is no failure of the converter
@@ -152,6 +190,7 @@ void EndIfTheReaderHasGone(const RunRequest& run, const morvane::Error& error) {
 }  // namespace
 
 int RunConversion(const RunRequest& run) {
+  bool dataMissing = false;
   std::optional<morvane::WaveformFile> input;
   try {
     input.emplace(run.inputName);
@@ -164,12 +203,13 @@ int RunConversion(const RunRequest& run) {
                       r.runCount >= 2 ? std::to_string(r.runNumber) + "/" + std::to_string(r.runCount) : "");
       });
     }
-    WarnOfMissingValues(run, *input);
+    dataMissing = WarnOfMissingValues(run, *input);
   } catch (const morvane::Error& error) {
     EndIfTheReaderHasGone(run, error);
     PrintFailure(run, error, input ? input->Internals().waveform.get() : nullptr);
     return 1;
   }
   PrintSuccess(run);
-  return 0;
+  // The specified form's statuses are fixed; its warnings say what is missing.
+  return dataMissing && run.reporting.converterLines ? kConvertedWithDataMissing : 0;
 }

@@ -101,8 +101,15 @@ std::vector<std::int64_t> WaveformFile::ReadCells(std::int32_t row, std::int32_t
 }
 
 CurveDelivery WaveformFile::Delivery() const {
-  const QuenWfm::CurveDelivery& delivery = parts_->waveform->Delivery();
-  return CurveDelivery{delivery.asked, delivery.missing};
+  const QuenWfm::CurveDelivery delivery = parts_->waveform->Delivery();
+  CurveDelivery answer{delivery.asked, delivery.missing, delivery.failures.lost, delivery.failures.count, {}};
+  for (const ::ReadFailure& failure : delivery.failures.first) {
+    answer.readFailures.push_back(
+        ReadFailure{failure.offset, failure.reason, failure.cells, failure.frame, failure.first, failure.last});
+  }
+  return answer;
 }
+
+std::string WaveformFile::ChangeSinceOpened() const { return parts_->file.ChangeSinceOpened(); }
 
 }  // namespace morvane

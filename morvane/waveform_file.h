@@ -24,11 +24,24 @@ struct WaveformInfo {
   std::string verticalUnits;      // of the rows of a database, of the values of a waveform
 };
 
+// A read of the file that failed: where, the system's reason, and what it cost.
+struct ReadFailure {
+  std::int64_t offset = 0;  // the byte of the file at which the read failed
+  std::string reason;
+  bool cells = false;       // database cells, else points of a frame
+  std::int64_t frame = 0;   // of points, counted from 0
+  std::int64_t first = 0;   // the points of the frame, or the cells in the file's storage order,
+  std::int64_t last = 0;    // counted from 0, that are missing for it
+};
+
 // What the reads and conversions so far asked of the file, in samples or cells, and how many of
-// those a truncated file did not hold.
+// those a truncated file did not hold or a read error cost.
 struct CurveDelivery {
   std::int64_t asked = 0;
-  std::int64_t missing = 0;
+  std::int64_t missing = 0;              // for either cause
+  std::int64_t lostToReadErrors = 0;     // of those missing
+  std::int64_t readFailureCount = 0;
+  std::vector<ReadFailure> readFailures;  // the first few, in the order of their offsets
 };
 
 class WaveformFile {
@@ -56,6 +69,9 @@ class WaveformFile {
   double RowValue(std::int32_t row);
   std::vector<std::int64_t> ReadCells(std::int32_t row, std::int32_t firstColumn, std::int32_t count);
   CurveDelivery Delivery() const;
+  // How the file changed since it was opened (its size or modification time), in words; empty
+  // when it did not, or when it is no regular file.
+  std::string ChangeSinceOpened() const;
 
   struct Parts;
   // For the conversions of this library.

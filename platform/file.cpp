@@ -54,9 +54,7 @@ int OpenForReading(const char* fileName) {
 }
 
 // A regular file's size or a block device's; -1 for anything else, whose end only a read can find.
-std::int64_t LengthOf(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return -1;
+std::int64_t LengthOf(int fd, const struct stat& info) {
   if (S_ISREG(info.st_mode)) return info.st_size;
   std::uint64_t deviceBytes = 0;
   if (S_ISBLK(info.st_mode) && ::ioctl(fd, BLKGETSIZE64, &deviceBytes) == 0) {
@@ -108,7 +106,22 @@ bool CFile::Stat(struct stat& info) const { return fd_ >= 0 && ::fstat(fd_, &inf
 void CFile::Attach(int fd, std::string path) {
   fd_ = fd;
   path_ = std::move(path);
-  openedLength_ = LengthOf(fd);
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  openedLength_ = known ? LengthOf(fd, info) : -1;
+  regular_ = known && S_ISREG(info.st_mode);
+  openedSeconds_ = known ? info.st_mtim.tv_sec : 0;
+  openedNanoseconds_ = known ? info.st_mtim.tv_nsec : 0;
+}
+
+std::string CFile::ChangeSinceOpened() const {
+  struct stat info {};
+  if (!regular_ || fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  if (info.st_size != openedLength_) {
+    return "its size went from " + std::to_string(openedLength_) + " to " + std::to_string(info.st_size) + " bytes";
+  }
+  if (info.st_mtim.tv_sec != openedSeconds_ || info.st_mtim.tv_nsec != openedNanoseconds_) return "it was modified";
+  return {};
 }
 
 std::int64_t CFile::LengthUpTo(std::int64_t limit) {

@@ -51,6 +51,9 @@ class CFile {
   // The length the file had when it was opened, or `limit` when that is less; `limit` too when the
   // length cannot be known (a character device). What lies beyond `limit` is not looked at.
   virtual std::int64_t LengthUpTo(std::int64_t limit);
+  // How a regular file changed since it was opened, in words ("its size went from 100 to 200
+  // bytes", "it was modified"); empty when it did not, or for anything but a regular file.
+  std::string ChangeSinceOpened() const;
   // A hint that about `bytes` more will be written: a file that can set that room aside up front
   // does, so that the writes need not find it one by one. Never fails and never changes the bytes.
   virtual void SetAsideRoom(std::int64_t /*bytes*/) {}
@@ -84,4 +87,8 @@ class CFile {
   int fd_ = -1;
   std::string path_;
   std::int64_t openedLength_ = -1;  // -1: not known
+  // A regular file's modification time when it was opened.
+  bool regular_ = false;
+  std::int64_t openedSeconds_ = 0;
+  long openedNanoseconds_ = 0;
 };

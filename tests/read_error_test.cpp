@@ -2,6 +2,7 @@
 // the input at one offset, as a bad sector would; the output must match the file's true content up
 // to the failure, and what is read after it must come from the right place.
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ namespace {
 
 constexpr std::uint32_t kHeaderEnd = 838;
 
-RunResult RunWithReadErrorAt(const TempDir& dir, long offset, const std::string& formatSwitch) {
+// `fault` is FAULT_SHIM_READ_OFFSET (a read error there) or FAULT_SHIM_GROW_AT_OFFSET.
+RunResult RunWithShim(const TempDir& dir, const std::vector<std::string>& arguments, long offset,
+                      const std::string& fault = "FAULT_SHIM_READ_OFFSET") {
   RunOptions options;
   options.environment = {{"LD_PRELOAD", FAULT_SHIM},
                          {"FAULT_SHIM_READ_FILE", dir / "in.wfm"},
-                         {"FAULT_SHIM_READ_OFFSET", std::to_string(offset)},
+                         {fault, std::to_string(offset)},
                          // The sanitizers' runtime would otherwise insist on being loaded first.
                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-  return RunMorvaneIn(dir, {"in.wfm", formatSwitch, "out.dat"}, options);
+  return RunMorvaneIn(dir, arguments, options);
+}
+
+RunResult RunWithReadErrorAt(const TempDir& dir, long offset, const std::string& formatSwitch) {
+  return RunWithShim(dir, {"in.wfm", formatSwitch, "out.dat"}, offset);
 }
 
 std::string CleanOutput(const TempDir& dir, const std::string& formatSwitch) {
@@ -122,6 +129,101 @@ TEST(ReadError, InsideADatabaseCostsOnlyTheCellsItHits) {
       EXPECT_GE(differing, 1u);
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A read error is said with the system's reason, the byte it struck and what it cost; the converter
+// form keeps the output and answers 3, the specified form keeps its status 0.
+
+WfmRecipe Database() {
+  WfmRecipe recipe;
+  recipe.database = true;
+  recipe.storageType = 5;
+  recipe.cells.assign(300, std::vector<std::int64_t>(200, 0));
+  for (std::uint32_t c = 0; c < 300; ++c)
+    for (std::uint32_t r = 0; r < 200; ++r) recipe.cells[c][r] = 1 + 1000003 * c + r;
+  return recipe;
+}
+
+std::size_t CountOf(const std::vector<std::string>& pieces, const std::string& piece) {
+  return static_cast<std::size_t>(std::count(pieces.begin(), pieces.end(), piece));
+}
+
+TEST(ReadError, IsNamedWithItsCauseWhereItStruckAndWhatItCost) {
+  struct Case {
+    std::string name;
+    bool database;
+    long failingItem;  // the point or cell that the error strikes
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"curve, specified form", false, 50'001, {"in.wfm", "/MLAB", "out.dat"}, 0},
+      {"curve, converter form", false, 70'000, {"-t", "mlab", "-o", "out.dat", "in.wfm"}, 3},
+      {"database, specified form", true, 7'777, {"in.wfm", "/MLAB", "out.dat"}, 0},
+      {"database, converter form", true, 30'000, {"-t", "mlab", "-o", "out.dat", "in.wfm"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    wfmtest::WriteWfm(dir / "in.wfm", c.database ? Database() : Waveform());
+    const long width = c.database ? 8 : 2;
+    const long offset = kHeaderEnd + width * c.failingItem + 1;
+    RunResult run = RunWithShim(dir, c.arguments, offset);
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    static const std::regex kWarning(
+        "Morvane: Warning - in\\.wfm: read error at byte ([0-9]+) \\(Input/output error\\): "
+        "(points|cells) ([0-9]+) to ([0-9]+) are missing\n");
+    std::smatch found;
+    const std::string firstLine = run.err.substr(0, run.err.find('\n') + 1);
+    ASSERT_TRUE(std::regex_match(firstLine, found, kWarning)) << run.err;
+    EXPECT_EQ(found[1], std::to_string(offset));
+    EXPECT_EQ(found[2], c.database ? "cells" : "points");
+    const long first = std::stol(found[3]), last = std::stol(found[4]);
+    EXPECT_EQ(first, c.failingItem + 1) << "counted from 1, from the item the error struck";
+    EXPECT_GE(last, first);
+    // Nothing of it is taken for a truncated file, and nothing failed.
+    EXPECT_EQ(run.err.find("truncated"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Fatal"), std::string::npos) << run.err;
+    // The output is kept, and it lacks exactly what the warning says.
+    const std::vector<std::string> values = Split(ReadFileBytes(dir / "out.dat"), "\r\n\t");
+    if (c.database) {
+      EXPECT_EQ(CountOf(values, "0"), static_cast<std::size_t>(last - first + 1));
+    } else {
+      EXPECT_EQ(CountOf(values, "#N/A"), static_cast<std::size_t>(last - first + 1));
+    }
+  }
+}
+
+// Several inputs: the one with a read error is converted with data missing, which the summary and
+// the status say.
+TEST(ReadError, InABatchIsCountedApartFromFailures) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", Waveform());
+  wfmtest::WriteWfm(dir / "other.wfm", Waveform());
+  RunResult run = RunWithShim(dir, {"-t", "mlab", "in.wfm", "other.wfm"}, kHeaderEnd + 2 * 10'000);
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_NE(run.err.find("Morvane: 2 converted (1 with data missing), 0 failed\n"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.dat", "in.wfm", "other.dat", "other.wfm"}));
+}
+
+TEST(ReadError, AnInputThatGrowsDuringTheRunIsSaid) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", Waveform());
+  const std::size_t size = ReadFileBytes(dir / "in.wfm").size();
+  const std::string warning = "Morvane: Warning - in.wfm changed while it was converted: its size went from " +
+                              std::to_string(size) + " to " + std::to_string(size + 1024) + " bytes\n";
+  const long during = kHeaderEnd + 2 * 30'000;
+  RunResult specified = RunWithShim(dir, {"in.wfm", "/MLAB", "out.dat"}, during, "FAULT_SHIM_GROW_AT_OFFSET");
+  EXPECT_EQ(specified.exitStatus, 0);
+  EXPECT_EQ(specified.err, warning);
+  wfmtest::WriteWfm(dir / "in.wfm", Waveform());
+  RunResult converter =
+      RunWithShim(dir, {"-t", "mlab", "-o", "out.dat", "in.wfm"}, during, "FAULT_SHIM_GROW_AT_OFFSET");
+  EXPECT_EQ(converter.exitStatus, 3);
+  EXPECT_EQ(converter.err.substr(0, warning.size()), warning);
+  // What was read is still the file as it was.
+  EXPECT_EQ(ReadFileBytes(dir / "out.dat"), CleanOutput(dir, "/MLAB"));
 }
 
 }  // namespace

@@ -32,21 +32,23 @@ std::int64_t Saturate(__int128 position) {
   return static_cast<std::int64_t>(std::clamp(position, kMin, kMax));
 }
 
-// Reads `count` bytes by readSome(to, wanted, done), which delivers fewer only at the end of the
-// file; a failed read ends the run like the end of the file does. In pieces, so that a failed read
-// still keeps what came before it.
+// Reads `count` bytes by readSome(to, wanted, done), in pieces, so that a failed read still keeps
+// what came before it. A read delivers fewer bytes before its end or before a failure, which the
+// next read at that place then raises: the run ends at a read that delivers nothing, the end of
+// the file, or at a failure, whose reason is kept in `failure`.
 template <typename ReadSome>
-std::size_t ReadUntilShort(unsigned char* bytes, std::size_t count, ReadSome readSome) {
+std::size_t ReadUntilEnd(unsigned char* bytes, std::size_t count, std::string& failure, ReadSome readSome) {
   std::size_t done = 0;
   try {
     constexpr std::size_t kPiece = 256 * 1024;
     while (done < count) {
-      std::size_t wanted = std::min(kPiece, count - done);
-      std::size_t got = readSome(bytes + done, wanted, done);
+      std::size_t got = readSome(bytes + done, std::min(kPiece, count - done), done);
+      if (got == 0) break;
       done += got;
-      if (got < wanted) break;
     }
-  } catch (const CFileException&) {
+  } catch (const CFileException& error) {
+    failure = error.what();
+    if (failure.empty()) failure = "read error";
   }
   return done;
 }
@@ -201,43 +203,62 @@ std::int64_t QuenWfm::PointPosition(std::int64_t frame, std::int64_t point) cons
                   static_cast<__int128>(point) * header_.staticFileInfo.bytesPerPoint);
 }
 
-std::size_t QuenWfm::ReadAvailable(unsigned char* bytes, std::size_t count) {
-  return ReadUntilShort(bytes, count, [&](unsigned char* to, std::size_t wanted, std::size_t) {
-    return file_->Read(to, wanted);
-  });
-}
-
-std::size_t QuenWfm::ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position) {
+QuenWfm::Delivered QuenWfm::ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position) {
+  Delivered delivered;
+  std::string failure;
   if (!ReadsPiecesInParallel()) {
     file_->Seek(position, CFile::begin);
-    return ReadAvailable(bytes, count);
+    delivered.bytes = ReadUntilEnd(bytes, count, failure, [&](unsigned char* to, std::size_t wanted, std::size_t) {
+      return file_->Read(to, wanted);
+    });
+  } else {
+    if (position < 0) throw CFileException::FromErrno(EINVAL, file_->GetFilePath());  // as Seek raises
+    delivered.bytes = ReadUntilEnd(bytes, count, failure, [&](unsigned char* to, std::size_t wanted, std::size_t done) {
+      return file_->ReadAt(to, wanted, position + static_cast<std::int64_t>(done));
+    });
   }
-  if (position < 0) throw CFileException::FromErrno(EINVAL, file_->GetFilePath());  // as Seek raises
-  return ReadUntilShort(bytes, count, [&](unsigned char* to, std::size_t wanted, std::size_t done) {
-    return file_->ReadAt(to, wanted, position + static_cast<std::int64_t>(done));
-  });
+  if (!failure.empty()) {
+    delivered.failure = ReadFailure{position + static_cast<std::int64_t>(delivered.bytes), std::move(failure)};
+  }
+  return delivered;
 }
 
-void QuenWfm::CountDelivered(std::int64_t asked, std::int64_t delivered) {
+void QuenWfm::CountDelivered(std::int64_t asked, std::int64_t delivered, std::optional<ReadFailure> failure) {
   asked_ += asked;
   missing_ += asked - delivered;
+  if (failure && failure->first <= failure->last) failures_.Note(std::move(*failure));
 }
 
-void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values) {
+void QuenWfm::CountPoints(std::int64_t frame, std::int64_t first, std::int64_t asked, std::int64_t delivered,
+                          std::optional<ReadFailure> failure) {
+  if (failure) {
+    failure->frame = frame;
+    failure->first = first + delivered;
+    failure->last = first + asked - 1;
+  }
+  CountDelivered(asked, delivered, std::move(failure));
+}
+
+void QuenWfm::ReadSampleRun(const SampleEncoding& encoding, std::int64_t frame, std::int64_t first,
+                            std::int64_t count, bool markNulls, double* values) {
   unsigned char chunk[kChunkBytes];
   const std::size_t width = static_cast<std::size_t>(encoding.width);
   const std::size_t samplesPerChunk = kChunkBytes / width;
   const std::size_t total = static_cast<std::size_t>(count);
+  const std::int64_t position = PointPosition(frame, first);
   std::size_t done = 0;
+  std::optional<ReadFailure> failure;
   while (done < total) {
     std::size_t wanted = std::min(samplesPerChunk, total - done);
-    std::size_t delivered = ReadAvailable(chunk, wanted * width) / width;
+    Delivered read = ReadAvailableFrom(chunk, wanted * width, position + static_cast<std::int64_t>(done * width));
+    const std::size_t delivered = read.bytes / width;
     sample_encoding::DecodeSamples(encoding, chunk, delivered, swapBytes_, header_.explicitDimension1.scale,
                                    header_.explicitDimension1.offset, markNulls, values + done);
     done += delivered;
+    failure = std::move(read.failure);
     if (delivered < wanted) break;
   }
-  CountDelivered(count, static_cast<std::int64_t>(done));
+  CountPoints(frame, first, count, static_cast<std::int64_t>(done), std::move(failure));
   std::fill(values + done, values + total, kNotDelivered);
 }
 
@@ -256,8 +277,10 @@ std::size_t QuenWfm::ReadPiece(unsigned char* bytes, const RunPiece& piece) {
   const std::size_t width = BytesPerPoint();
   if (width == 0 || piece.count <= 0) return 0;
   const std::int64_t position = RunPosition(piece.frame, piece.first, piece.skip);
-  const std::size_t delivered = ReadAvailableFrom(bytes, static_cast<std::size_t>(piece.count) * width, position) / width;
-  CountDelivered(piece.count, static_cast<std::int64_t>(delivered));
+  Delivered read = ReadAvailableFrom(bytes, static_cast<std::size_t>(piece.count) * width, position);
+  const std::size_t delivered = read.bytes / width;
+  CountPoints(piece.frame, piece.first + piece.skip, piece.count, static_cast<std::int64_t>(delivered),
+              std::move(read.failure));
   return delivered;
 }
 
@@ -308,7 +331,7 @@ double QuenWfm::GetSample(std::int32_t index) {
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr) return 0.0;
   double value = 0.0;
-  ReadSampleRun(*encoding, 1, false, &value);
+  ReadSampleRun(*encoding, 0, index, 1, false, &value);
   return value;
 }
 
@@ -317,7 +340,7 @@ double QuenWfm::ReadSamples(std::int32_t start, std::int32_t count, double* valu
   file_->Seek(PointPosition(0, start), CFile::begin);
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr || count <= 0) return 0.0;
-  ReadSampleRun(*encoding, count, true, values);
+  ReadSampleRun(*encoding, 0, start, count, true, values);
   return 0.0;
 }
 
@@ -326,7 +349,7 @@ void QuenWfm::ReadFrameSamples(double* values, std::int32_t frame, std::int32_t 
   file_->Seek(PointPosition(frame, start), CFile::begin);
   const SampleEncoding* encoding = Encoding();
   if (encoding == nullptr || count <= 0) return;
-  ReadSampleRun(*encoding, count, false, values);
+  ReadSampleRun(*encoding, frame, start, count, false, values);
 }
 
 WaveformSource::HeldFrames QuenWfm::FramesInFile(std::int64_t firstFrame, std::int64_t frames, std::int64_t first,
@@ -374,10 +397,20 @@ std::int64_t QuenWfm::GetCellCount(std::int32_t column, std::int32_t row) {
   return cell ? ReadCell(*cell) : 0;
 }
 
+void QuenWfm::CountCells(std::int64_t first, std::int64_t asked, std::int64_t held, std::optional<ReadFailure> failure) {
+  if (failure) {
+    failure->cells = true;
+    failure->first = first + held;
+    failure->last = first + asked - 1;
+  }
+  CountDelivered(asked, held, std::move(failure));
+}
+
 std::int64_t QuenWfm::ReadCell(std::int64_t cell) {
   unsigned char bytes[sizeof(std::int64_t)];
-  const bool held = ReadAvailableFrom(bytes, sizeof bytes, CellPosition(cell)) == sizeof bytes;
-  CountDelivered(1, held ? 1 : 0);
+  Delivered read = ReadAvailableFrom(bytes, sizeof bytes, CellPosition(cell));
+  const bool held = read.bytes == sizeof bytes;
+  CountCells(cell, 1, held ? 1 : 0, std::move(read.failure));
   return held ? byte_order::Load<std::int64_t>(bytes, swapBytes_) : 0;
 }
 
@@ -393,7 +426,8 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     const std::int64_t cells = std::min(kPieceCells, count - done);
     const auto span = static_cast<std::size_t>((cells - 1) * step + 8);
     bytes.resize(span);
-    const std::size_t delivered = ReadAvailableFrom(bytes.data(), span, CellPosition(first + done));
+    Delivered read = ReadAvailableFrom(bytes.data(), span, CellPosition(first + done));
+    const std::size_t delivered = read.bytes;
     std::int64_t held = 0;
     for (std::int64_t i = 0; i < cells; ++i) {
       const auto at = static_cast<std::size_t>(i * step);
@@ -401,7 +435,7 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
       held += whole ? 1 : 0;
       counts[done + i] = whole ? byte_order::Load<std::int64_t>(bytes.data() + at, swapBytes_) : 0;
     }
-    CountDelivered(cells, held);
+    CountCells(first + done, cells, held, std::move(read.failure));
     done += cells;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "wfm/header_verdict.h"
+#include "wfm/read_failures.h"
 #include "wfm/quen_wfm_base.h"
 #include "wfm/sample_encoding.h"
 #include "wfm/waveform_source.h"
@@ -76,9 +77,10 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // did not hold: a truncated file is said, not only shown as missing values.
   struct CurveDelivery {
     std::int64_t asked = 0;
-    std::int64_t missing = 0;
+    std::int64_t missing = 0;  // those that read errors cost included
+    ReadFailureLog::Summary failures;
   };
-  CurveDelivery Delivery() const { return {asked_.load(), missing_.load()}; }
+  CurveDelivery Delivery() const { return {asked_.load(), missing_.load(), failures_.Read()}; }
 
   const WfmFileHeader& Header() const { return header_; }
   bool SwapsBytes() const { return swapBytes_; }
@@ -93,16 +95,24 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   std::int32_t TriggerPointOf() const;
   // The time of a point, as GetSampleTime answers it.
   double TimeOf(std::int64_t index, std::int64_t triggerPoint) const;
-  // Reads `count` samples from the current position into values; samples that the file does not
+  // Reads `count` samples of a frame from point `first` into values; samples that the file does not
   // deliver become NaN.
-  void ReadSampleRun(const SampleEncoding& encoding, std::int64_t count, bool markNulls, double* values);
-  // Reads up to `count` bytes from the current position; answers how many the file delivered
-  // before its end or a failed read.
-  std::size_t ReadAvailable(unsigned char* bytes, std::size_t count);
-  // The same from `position`; by reads that leave the file position alone when the file reads at
-  // positions, so that several threads may read at once.
-  std::size_t ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position);
-  void CountDelivered(std::int64_t asked, std::int64_t delivered);
+  void ReadSampleRun(const SampleEncoding& encoding, std::int64_t frame, std::int64_t first, std::int64_t count,
+                     bool markNulls, double* values);
+  // What a read delivered before the end of the file or a failed read, and where and why it failed
+  // (offset and reason only).
+  struct Delivered {
+    std::size_t bytes = 0;
+    std::optional<ReadFailure> failure;
+  };
+  // Reads up to `count` bytes from `position`; by reads that leave the file position alone when the
+  // file reads at positions, so that several threads may read at once.
+  Delivered ReadAvailableFrom(unsigned char* bytes, std::size_t count, std::int64_t position);
+  void CountDelivered(std::int64_t asked, std::int64_t delivered, std::optional<ReadFailure> failure);
+  // The same for points first, first + 1, ... of a frame and for cells in the file's order.
+  void CountPoints(std::int64_t frame, std::int64_t first, std::int64_t asked, std::int64_t delivered,
+                   std::optional<ReadFailure> failure);
+  void CountCells(std::int64_t first, std::int64_t asked, std::int64_t held, std::optional<ReadFailure> failure);
   // The count of one cell, 0 when the file does not wholly hold it.
   std::int64_t ReadCell(std::int64_t cell);
 
@@ -113,4 +123,5 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   // Counted by every reading thread.
   std::atomic<std::int64_t> asked_{0};
   std::atomic<std::int64_t> missing_{0};
+  ReadFailureLog failures_;
 };

@@ -2,6 +2,8 @@
 //   - every read(2) or pread(2) of the file named by FAULT_SHIM_READ_FILE that would cover byte
 //     FAULT_SHIM_READ_OFFSET delivers only the bytes before it, and a read that starts there fails
 //     with EIO, as a bad sector does;
+//   - the first read(2) or pread(2) of that file that covers byte FAULT_SHIM_GROW_AT_OFFSET appends
+//     1024 bytes to it first, as a writer still recording into it would;
 //   - FAULT_SHIM_RENAME_ERRNO and FAULT_SHIM_UNLINK_ERRNO, when set, make every rename(2),
 //     renameat(2), renameat2(2), unlink(2) and unlinkat(2) fail with that error number;
 //   - FAULT_SHIM_FSYNC_ERRNO, when set, makes every fsync(2) fail with that error number;
@@ -14,6 +16,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -42,9 +45,29 @@ bool IsTheFailingFile(int fd) {
          named.st_ino == open.st_ino;
 }
 
+bool Covers(const char* offsetVariable, off_t position, size_t count, off_t& offset) {
+  const char* offsetText = std::getenv(offsetVariable);
+  if (offsetText == nullptr || count == 0 || position < 0) return false;
+  offset = static_cast<off_t>(std::strtoll(offsetText, nullptr, 10));
+  return position <= offset && offset < position + static_cast<off_t>(count);
+}
+
+void GrowOnce(int fd, off_t position, size_t count) {
+  static std::atomic<bool> grown{false};
+  off_t offset = 0;
+  if (grown.load() || !Covers("FAULT_SHIM_GROW_AT_OFFSET", position, count, offset) || !IsTheFailingFile(fd)) return;
+  if (grown.exchange(true)) return;
+  const int appender = ::open(std::getenv("FAULT_SHIM_READ_FILE"), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (appender < 0) return;
+  static const char kMore[1024] = {};
+  [[maybe_unused]] const ssize_t written = ::write(appender, kMore, sizeof kMore);
+  ::close(appender);
+}
+
 // Shortens `count` so that a read at `position` stops before the failing byte; false when the read
 // starts on it and must fail.
 bool AllowedCount(int fd, off_t position, size_t& count) {
+  GrowOnce(fd, position, count);
   const char* offsetText = std::getenv("FAULT_SHIM_READ_OFFSET");
   if (offsetText == nullptr || count == 0 || position < 0 || !IsTheFailingFile(fd)) return true;
   const off_t failAt = static_cast<off_t>(std::strtoll(offsetText, nullptr, 10));
