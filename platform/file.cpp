@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/input_copy.h"
 
@@ -32,9 +34,8 @@ std::size_t ReadUntilFailure(void* buffer, std::size_t count, int& failure, Read
   return delivered;
 }
 
-// Anything but a directory opens for reading: a device is read as a file is, and an input that
-// cannot seek (a pipe, a FIFO, a terminal) is read from a copy of what it delivers. A FIFO waits
-// for its writer, as any reader of it does.
+// Anything but a directory opens for reading: a device is read as a file is. A FIFO waits for its
+// writer, as any reader of it does.
 int OpenForReading(const char* fileName) {
   int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
@@ -45,12 +46,7 @@ int OpenForReading(const char* fileName) {
     errno = reason;
     return -1;
   }
-  if (::lseek(fd, 0, SEEK_CUR) >= 0) return fd;
-  int copy = CopyToUnnamedFile(fd);
-  int reason = errno;
-  ::close(fd);
-  errno = reason;
-  return copy;
+  return fd;
 }
 
 // A regular file's size or a block device's; -1 for anything else, whose end only a read can find.
@@ -65,6 +61,7 @@ std::int64_t LengthOf(int fd, const struct stat& info) {
 
 }  // namespace
 
+CFile::CFile() = default;
 CFile::~CFile() { CloseDescriptor(false); }
 
 bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error) {
@@ -80,7 +77,19 @@ bool CFile::Open(const char* fileName, unsigned openFlags, CFileException* error
     if (error != nullptr) error->Assign(CFileException::FromErrno(errno, fileName));
     return false;
   }
-  Attach(fd, fileName);
+  if ((openFlags & modeWrite) || ::lseek(fd, 0, SEEK_CUR) >= 0) {
+    Attach(fd, fileName);
+    return true;
+  }
+  // An input that cannot seek (a pipe, a FIFO, a terminal) is read from a copy of what it delivers.
+  std::unique_ptr<InputCopy> copy = InputCopy::Start(fd);
+  if (!copy) {
+    if (error != nullptr) error->Assign(CFileException::FromErrno(errno, fileName));
+    return false;
+  }
+  fd_ = copy->Descriptor();
+  path_ = fileName;
+  copy_ = std::move(copy);
   return true;
 }
 
@@ -125,6 +134,10 @@ std::string CFile::ChangeSinceOpened() const {
 }
 
 std::int64_t CFile::LengthUpTo(std::int64_t limit) {
+  if (copy_) {
+    copy_->Reach(limit);
+    return std::min(copy_->Held(), limit);
+  }
   return openedLength_ >= 0 && openedLength_ < limit ? openedLength_ : limit;
 }
 
@@ -132,18 +145,28 @@ void CFile::Remove(const char* fileName) {
   if (::unlink(fileName) != 0) throw CFileException::FromErrno(errno, fileName);
 }
 
+int CFile::CopyAsFarAs(std::int64_t position, std::size_t count) {
+  if (!copy_ || position < 0) return 0;
+  return copy_->Reach(position + static_cast<std::int64_t>(count));
+}
+
 std::size_t CFile::ReadFromDescriptor(void* buffer, std::size_t count, int& failure) {
-  return ReadUntilFailure(buffer, count, failure,
-                          [this](char* to, std::size_t wanted, std::size_t) { return ::read(fd_, to, wanted); });
+  const int copyFailure = copy_ ? CopyAsFarAs(::lseek(fd_, 0, SEEK_CUR), count) : 0;
+  const std::size_t got = ReadUntilFailure(
+      buffer, count, failure, [this](char* to, std::size_t wanted, std::size_t) { return ::read(fd_, to, wanted); });
+  if (failure == 0 && got < count) failure = copyFailure;
+  return got;
 }
 
 std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::int64_t position) {
   if (position < 0) throw CFileException::FromErrno(EINVAL, path_);
+  const int copyFailure = CopyAsFarAs(position, count);
   int failure = 0;
   std::size_t got = ReadUntilFailure(buffer, count, failure, [this, position](char* to, std::size_t wanted,
                                                                               std::size_t done) {
     return ::pread(fd_, to, wanted, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
   });
+  if (failure == 0 && got < count) failure = copyFailure;
   return GotOrRaise(got, failure);
 }
 
@@ -167,6 +190,8 @@ void CFile::WriteToDescriptor(const void* buffer, std::size_t count) {
 
 std::int64_t CFile::SeekDescriptor(std::int64_t offset, int whence) {
   if (whence == SEEK_SET && offset < 0) throw CFileException::FromErrno(EINVAL, path_);
+  // The end of a copy is the end of its input.
+  if (whence == SEEK_END && copy_) copy_->Reach(std::numeric_limits<std::int64_t>::max());
   off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (position < 0) throw CFileException::FromErrno(errno, path_);
   return position;
@@ -176,5 +201,9 @@ void CFile::CloseDescriptor(bool raise) {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
+  if (copy_) {
+    copy_.reset();  // closes the copy and its input
+    return;
+  }
   if (::close(fd) != 0 && errno != EINTR && raise) throw CFileException::FromErrno(errno, path_);
 }

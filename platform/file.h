@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_exception.h"
+
+class InputCopy;
 
 class CFile {
  public:
@@ -23,7 +26,7 @@ class CFile {
   };
   enum SeekPosition { begin = 0, current = 1, end = 2 };
 
-  CFile() = default;
+  CFile();
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
   virtual ~CFile();
@@ -78,6 +81,9 @@ class CFile {
   // What every read answers: the bytes it got, or, when a failure left it none, that failure raised.
   std::size_t GotOrRaise(std::size_t got, int failure) const;
   void WriteToDescriptor(const void* buffer, std::size_t count);
+  // For a copied input: copies its input as far as a read of `count` bytes at `position` needs;
+  // answers 0 or the errno that stopped the copy short of it.
+  int CopyAsFarAs(std::int64_t position, std::size_t count);
   std::int64_t SeekDescriptor(std::int64_t offset, int whence);
   // Measures the length of what it attaches.
   void Attach(int fd, std::string path);
@@ -86,6 +92,9 @@ class CFile {
 
   int fd_ = -1;
   std::string path_;
+  // An input that cannot seek is read from this copy of it, made as far as it is read; fd_ is then
+  // the copy's.
+  std::unique_ptr<InputCopy> copy_;
   std::int64_t openedLength_ = -1;  // -1: not known
   // A regular file's modification time when it was opened.
   bool regular_ = false;

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/unnamed_files.h"
@@ -28,39 +28,59 @@ int CreateUnnamedFile() {
   return fd;
 }
 
-bool WriteAll(int fd, const char* bytes, std::size_t count) {
+// Writes the bytes at `position`; answers 0 or the errno of the failure.
+int WriteAllAt(int fd, const char* bytes, std::size_t count, std::int64_t position) {
   while (count > 0) {
-    ssize_t put = ::write(fd, bytes, count);
+    ssize_t put = ::pwrite(fd, bytes, count, static_cast<off_t>(position));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
+    if (put < 0) return errno;
     bytes += put;
+    position += put;
     count -= static_cast<std::size_t>(put);
   }
-  return true;
-}
-
-bool CopyAll(int source, int copy) {
-  constexpr std::size_t kChunk = 1 << 20;
-  auto buffer = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    ssize_t got = ::read(source, buffer.get(), kChunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAll(copy, buffer.get(), static_cast<std::size_t>(got))) return false;
-  }
+  return 0;
 }
 
 }  // namespace
 
-int CopyToUnnamedFile(int source) {
-  int copy = CreateUnnamedFile();
-  if (copy < 0) return -1;
-  if (!CopyAll(source, copy) || ::lseek(copy, 0, SEEK_SET) != 0) {
-    int reason = errno;
-    ::close(copy);
+std::unique_ptr<InputCopy> InputCopy::Start(int source) {
+  const int copy = CreateUnnamedFile();
+  if (copy < 0) {
+    const int reason = errno;
+    ::close(source);
     errno = reason;
-    return -1;
+    return nullptr;
   }
-  return copy;
+  return std::unique_ptr<InputCopy>(new InputCopy(source, copy));
+}
+
+InputCopy::~InputCopy() {
+  ::close(source_);
+  ::close(copy_);
+}
+
+int InputCopy::Reach(std::int64_t end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // No more than is asked for, in pieces of the size a pipe holds.
+  constexpr std::size_t kPiece = 64 * 1024;
+  while (copied_ < end && !ended_ && failure_ == 0) {
+    buffer_.resize(kPiece);
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - copied_, kPiece));
+    ssize_t got = ::read(source_, buffer_.data(), wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure_ = errno;
+    } else if (got == 0) {
+      ended_ = true;
+    } else {
+      failure_ = WriteAllAt(copy_, buffer_.data(), static_cast<std::size_t>(got), copied_);
+      if (failure_ == 0) copied_ += got;
+    }
+  }
+  return copied_ < end ? failure_ : 0;
+}
+
+std::int64_t InputCopy::Held() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return copied_;
 }

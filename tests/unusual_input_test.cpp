@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,31 @@ TEST_F(UnusualInput, PipeAsStandardInput) {
 }
 
 // The program waits for the FIFO's writer, as any reader of a FIFO does.
+// A pipe is copied only as far as the conversion reads it: a small file followed by far more than
+// the files of the run may hold (the limit on file sizes, as a small $TMPDIR would be) converts.
+TEST(PipedInput, IsCopiedOnlyAsFarAsTheConversionReads) {
+  TempDir dir;
+  WfmRecipe recipe;
+  for (int i = 0; i < 600; ++i) recipe.raw.push_back(i % 50);
+  wfmtest::WriteWfm(dir / "small.wfm", recipe);
+  const std::string file = ReadFileBytes(dir / "small.wfm");
+  ASSERT_EQ(RunMorvaneIn(dir, {"-t", "mlab", "-o", "expected.dat", "small.wfm"}).exitStatus, 0);
+  constexpr long kLimit = 1 << 20;
+  RunOptions options;
+  options.standardInput = file + std::string(48 << 20, '\0');
+  options.fileSizeLimitBytes = kLimit;
+  options.ignoredSignals = {SIGXFSZ};
+  options.environment = {{"TMPDIR", dir.Path()}};
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-t", "mlab", "-o", "out.dat", "-"},
+                                                    std::vector<std::string>{"/dev/stdin", "/MLAB", "out.dat"}}) {
+    SCOPED_TRACE(arguments[0]);
+    RunResult run = RunMorvaneIn(dir, arguments, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err.find("Warning"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadFileBytes(dir / "out.dat") == ReadFileBytes(dir / "expected.dat"));
+  }
+}
+
 TEST_F(UnusualInput, FifoIsReadLikeAPipe) {
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
   std::thread writer([&] {
