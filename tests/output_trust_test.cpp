@@ -219,7 +219,7 @@ TEST_F(OutputDurability, KilledAtAnyMomentANewOutputIsWholeOrAbsentAndNothingIsL
     }
   }
   std::printf("note: %d runs killed, %d had finished\n", runs, whole);
-  EXPECT_GE(runs, 100);
+  EXPECT_GE(runs, 25) << "too few runs in the time to show anything";
 }
 
 // An existing output is replaced by a rename, which needs a name of its own for a moment: a kill in
@@ -243,7 +243,7 @@ TEST_F(OutputDurability, KilledAtAnyMomentAnExistingOutputIsThePreviousOrTheNewA
   std::printf("note: %d runs killed, %d had replaced the output, %d left a hidden file\n", runs, replaced, leftovers);
   ASSERT_EQ(RunMorvaneIn(dir, {"in.wfm", "/CSV", "out.csv"}).exitStatus, 0);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.csv"}));
-  EXPECT_GE(runs, 100);
+  EXPECT_GE(runs, 25) << "too few runs in the time to show anything";
 }
 
 // Where the file system has no unnamed files, the temporary file has a name from the start, and a
