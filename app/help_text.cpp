@@ -68,7 +68,8 @@ void PrintHelp() {
   PrintLine(Stream::output, {"Exit status: 0 when every file succeeded, 1 when any failed, 2 for options"});
   PrintLine(Stream::output, {"that cannot be carried out as written, 3 when every file was converted but"});
   PrintLine(Stream::output, {"some with data missing (-t only: a read error, or an input that changed while"});
-  PrintLine(Stream::output, {"it was read)."});
+  PrintLine(Stream::output, {"it was read); with -t, 141 (as by SIGPIPE) when the reader of the standard"});
+  PrintLine(Stream::output, {"output has gone, as for cat."});
 }
 
 void PrintVersion() { PrintLine(Stream::output, {"morvane ", morvane::kVersion}); }

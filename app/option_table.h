@@ -35,7 +35,7 @@ struct OptionSpec {
 };
 
 inline constexpr OptionSpec kOptions[] = {
-    {kOptTo, 't', "to", "FORMAT", "convert to FORMAT (below); every argument is then an input"},
+    {kOptTo, 't', "to", "FORMAT", "convert to FORMAT (below, any case); every argument is then an input"},
     {kOptOutput, 'o', "output", "FILE", "the output of a single input; - is the standard output"},
     {kOptOutputDirectory, 'd', "output-dir", "DIR", "put the derived outputs in DIR"},
     {kOptJobs, 'j', "jobs", "N", "convert N files at once"},
@@ -43,7 +43,7 @@ inline constexpr OptionSpec kOptions[] = {
     {kOptPoints, '\0', "points", "RANGE", "points, or database columns, to export: FIRST:LAST, N or all"},
     {kOptOrientation, '\0', "orientation", "ORDER",
      "database lines: 1 rows-up, 2 rows-down, 3 columns-up, 4 columns-down"},
-    {kOptNoHeader, '\0', "no-header", "", "write no header cells or header values"},
+    {kOptNoHeader, '\0', "no-header", "", "write no header cells, no time column (csv, txt), no header values"},
     {kOptHeaderFile, '\0', "header-file", "FILE", "write the header values of mcad and mlab to FILE"},
     {kOptNan, '\0', "nan", "TEXT", "write a sample that is not a number as TEXT (default #N/A)"},
     {kOptLineEnds, '\0', "line-ends", "lf|crlf", "end lines with LF, or with CR LF (the default)"},
