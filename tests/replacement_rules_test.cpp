@@ -288,6 +288,32 @@ TEST_F(ReplacementRules, FailedCommitWhoseTemporaryFileCannotBeRemovedReportsBot
   EXPECT_EQ(ReadFileBytes(dir / "out.csv"), kPrevious);
 }
 
+// In a sticky folder that anyone may write, a link is followed only when it is the caller's or the
+// folder owner's, as the system's fs.protected_symlinks has it, whether the system enforces that or
+// not: another user's link there must not lead a run by root to root's files.
+TEST_F(ReplacementRules, LinksOfOtherUsersInASharedStickyFolderAreNotFollowed) {
+  REQUIRE_NOBODY();
+  ASSERT_EQ(::mkdir((dir / "shared").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  WriteFileBytes(dir / "root.csv", kPrevious);
+  for (const char* link : {"shared/theirs.csv", "shared/mine.csv"}) {
+    ASSERT_EQ(::symlink((dir / "root.csv").c_str(), (dir / link).c_str()), 0);
+  }
+  ASSERT_EQ(::lchown((dir / "shared/theirs.csv").c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
+  ExpectRefused(Run("shared/theirs.csv"), "shared/theirs.csv");
+  EXPECT_EQ(ReadFileBytes(dir / "root.csv"), kPrevious);
+  // The folder's link to it, beside the output's name, is another user's too.
+  ASSERT_EQ(::symlink((dir / "shared").c_str(), (dir / "shared/folder").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "shared/folder").c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
+  ExpectRefused(Run("shared/folder/mine.csv"), "shared/folder/mine.csv");
+  EXPECT_EQ(ReadFileBytes(dir / "root.csv"), kPrevious);
+
+  RunResult own = Run("shared/mine.csv");
+  EXPECT_EQ(own.exitStatus, 0) << own.err;
+  EXPECT_EQ(ReadFileBytes(dir / "root.csv"), expected);
+  EXPECT_TRUE(S_ISLNK(StatOf(dir / "shared/mine.csv").st_mode));
+}
+
 TEST_F(ReplacementRules, NamesThatAPlainOpenRefusesAreRefusedBeforeAnyWork) {
   ASSERT_EQ(::symlink("loop-b", (dir / "loop-a").c_str()), 0);
   ASSERT_EQ(::symlink("loop-a", (dir / "loop-b").c_str()), 0);
