@@ -5,7 +5,6 @@
 #include "library/input_check.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/error.h"
-#include "wfm/header_reader.h"
 
 namespace morvane {
 
@@ -13,8 +12,9 @@ namespace {
 
 WaveformInfo InfoOf(QuenWfm& waveform) {
   WaveformInfo info;
-  info.fileVersion = header_reader::VersionOf(waveform.Header().staticFileInfo.versionString);
-  info.bigEndian = waveform.SwapsBytes();
+  const WaveformSource::FileFacts facts = waveform.Facts();
+  info.fileVersion = facts.version;
+  info.bigEndian = facts.bigEndian;
   info.isDatabase = waveform.IsWaveformDatabase();
   info.recordLength = waveform.GetRecordLength();
   info.frameCount = waveform.GetFrameCount();
@@ -26,7 +26,7 @@ WaveformInfo InfoOf(QuenWfm& waveform) {
   info.label = waveform.GetLabel();
   info.horizontalUnits = waveform.GetHorizontalUnits();
   // A database's vertical axis is its rows; a waveform's values carry the unit of the samples.
-  info.verticalUnits = info.isDatabase ? waveform.GetVerticalUnits() : waveform.Header().explicitDimension1.units;
+  info.verticalUnits = info.isDatabase ? waveform.GetVerticalUnits() : facts.valueUnits;
   return info;
 }
 

@@ -5,28 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
-#include "platform/unnamed_files.h"
+#include "platform/scratch_file.h"
 
 namespace {
-
-std::string TemporaryDirectory() {
-  const char* configured = std::getenv("TMPDIR");
-  return configured != nullptr && *configured != '\0' ? configured : "/tmp";
-}
-
-int CreateUnnamedFile() {
-  const std::string directory = TemporaryDirectory();
-  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || !UnnamedFilesUnsupported(errno)) return fd;
-  // A file system without unnamed files: a named one, unlinked at once.
-  std::string pattern = directory + "/.morvane-input-XXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(pattern.c_str());
-  return fd;
-}
 
 // Writes the bytes at `position`; answers 0 or the errno of the failure.
 int WriteAllAt(int fd, const char* bytes, std::size_t count, std::int64_t position) {
@@ -44,7 +27,7 @@ int WriteAllAt(int fd, const char* bytes, std::size_t count, std::int64_t positi
 }  // namespace
 
 std::unique_ptr<InputCopy> InputCopy::Start(int source) {
-  const int copy = CreateUnnamedFile();
+  const int copy = scratch_files::CreateUnnamed();
   if (copy < 0) {
     const int reason = errno;
     ::close(source);

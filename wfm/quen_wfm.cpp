@@ -320,6 +320,11 @@ void QuenWfm::DecodeRawSamples(const unsigned char* bytes, std::size_t delivered
   std::fill(raw + delivered, raw + count, kMissingRawSample);
 }
 
+WaveformSource::FileFacts QuenWfm::Facts() const {
+  return {header_reader::VersionOf(header_.staticFileInfo.versionString), swapBytes_,
+          header_.explicitDimension1.units};
+}
+
 double QuenWfm::ScaledValueOf(std::int32_t raw) const {
   return sample_encoding::ScaleSample(static_cast<double>(raw), header_.explicitDimension1.scale,
                                       header_.explicitDimension1.offset);

@@ -67,6 +67,7 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   HeldFrames FramesInFile(std::int64_t firstFrame, std::int64_t frames, std::int64_t first,
                           std::int64_t count) override;
   bool CellBeginsInFile(std::int32_t column, std::int32_t row) override;
+  FileFacts Facts() const override;
   // By the storage order; none for an order that has no cells.
   std::optional<std::int64_t> CellNumber(std::int32_t column, std::int32_t row) override;
   // One read for each piece of the run when cells lie bytesPerPoint apart; cell by cell, as

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "wfm/quen_wfm_base.h"
 
@@ -16,6 +17,14 @@ class WaveformSource {
   virtual ~WaveformSource() = default;
 
   virtual QuenWfmBase& Waveform() = 0;
+
+  // What the file says of itself beyond the model's operations, for outputs that describe it.
+  struct FileFacts {
+    int version = 0;  // 1 to 3; 0 for a source that is no file
+    bool bigEndian = false;
+    std::string valueUnits;  // of a waveform's values (a database's rows have GetVerticalUnits)
+  };
+  virtual FileFacts Facts() const { return {}; }
 
   // Points `skip` to `skip + count - 1` of one read of `total` points of `frame` from point `first`.
   struct RunPiece {
