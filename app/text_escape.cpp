@@ -3,41 +3,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace text_escape {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the well-formed UTF-8 sequence at the start of `bytes` (overlong forms, surrogates
-// and values beyond U+10FFFF are not well-formed), or 0 when there is none. ASCII counts as 1.
-std::size_t Utf8SequenceLength(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char lowest = 0x80;
-  unsigned char highest = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) lowest = 0xA0;
-    if (lead == 0xED) highest = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) lowest = 0x90;
-    if (lead == 0xF4) highest = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(bytes[1]);
-  if (second < lowest || second > highest) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(static_cast<unsigned char>(bytes[i]))) return 0;
-  }
-  return length;
-}
 
 std::string Hex(const char* format, unsigned value) {
   char text[8];
@@ -58,7 +29,7 @@ template <typename EscapeControl, typename EscapeByte>
 std::string Escaped(std::string_view bytes, EscapeControl escapeControl, EscapeByte escapeByte) {
   std::string quoted;
   while (!bytes.empty()) {
-    const std::size_t length = Utf8SequenceLength(bytes);
+    const std::size_t length = utf8::SequenceLength(bytes);
     const std::string_view sequence = bytes.substr(0, length > 1 ? length : 1);
     if (IsC1Control(sequence)) {
       escapeControl(quoted, sequence);
@@ -79,7 +50,7 @@ bool IsControlByte(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && 
 
 bool IsValidUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t length = Utf8SequenceLength(bytes);
+    const std::size_t length = utf8::SequenceLength(bytes);
     if (length == 0) return false;
     bytes.remove_prefix(length);
   }
