@@ -23,6 +23,8 @@ expect_sound_package() {
   [ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "$deb does not recommend bash-completion" >&2; return 1; }
   # A warning fails too: every one that lintian gives today is fixed.
   lintian --fail-on error,warning --display-info "$deb"
+  # The MAT files' library is the program's own dependency, found by dpkg-shlibdeps.
+  dpkg-deb -f "$deb" Depends | grep -q 'libmatio[0-9]' || { echo "$deb does not depend on libmatio" >&2; return 1; }
   packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
   expected=$(DEBIAN_LAYOUT=1 program_files | tr ' ' '\n' | sort)
   if [ "$packaged" != "$expected" ]; then
@@ -45,6 +47,12 @@ trap 'dpkg -r morvane >/dev/null 2>&1 || true' EXIT
 expect_program_contents /usr
 [ "$(morvane --version)" = "morvane $version" ] || { echo "morvane --version does not say $version" >&2; exit 1; }
 echo "morvane --version: $(morvane --version)"
+# A MAT file, through the libmatio that the package depends on.
+mat_dir=$(mktemp -d)
+morvane -q -t mat -o "$mat_dir/scope.mat" /usr/share/doc/morvane/examples/scope.wfm
+[ "$(head -c 19 "$mat_dir/scope.mat")" = "MATLAB 5.0 MAT-file" ] || { echo "the installed morvane wrote no MAT file" >&2; exit 1; }
+rm -rf "$mat_dir"
+echo "morvane -t mat: a MAT file, through $(dpkg-deb -f "$deb" Depends | grep -o 'libmatio[0-9]*')"
 if [ -f man/morvane.1 ]; then
   [ "$(man -w morvane)" = /usr/share/man/man1/morvane.1.gz ]
   man morvane 2>/dev/null | grep -q . || { echo "man morvane shows nothing" >&2; exit 1; }

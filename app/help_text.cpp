@@ -40,11 +40,11 @@ void PrintHelp() {
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
-  PrintLine(Stream::output, {"mathematics packages. The first form converts one file, its first frame only,"});
-  PrintLine(Stream::output, {"into OUTPUT or a name derived from INPUT. The second converts every input,"});
-  PrintLine(Stream::output, {"every frame, each into the input's name with the format's extension; - reads"});
-  PrintLine(Stream::output, {"the standard input, whose output goes to the standard output unless -o names"});
-  PrintLine(Stream::output, {"one. Options may come anywhere; -- ends them."});
+  PrintLine(Stream::output, {"mathematics packages, or to arrays for numpy and MATLAB. The first form"});
+  PrintLine(Stream::output, {"converts one file, its first frame only, into OUTPUT or a name derived from"});
+  PrintLine(Stream::output, {"INPUT. The second converts every input, every frame, each into the input's name"});
+  PrintLine(Stream::output, {"with the format's extension; - reads the standard input, whose output goes to"});
+  PrintLine(Stream::output, {"the standard output unless -o names one. Options may come anywhere; -- ends them."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Options:"});
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
@@ -63,6 +63,8 @@ void PrintHelp() {
   PrintLine(Stream::output, {"  morvane -t txt -j 4 -d out *.wfm             # four files at a time into out/"});
   PrintLine(Stream::output, {"  morvane -t csv --points 200:300 --orientation rows-down db.wfm"});
   PrintLine(Stream::output, {"  morvane -t mcad --header-file scope.hdr scope.wfm"});
+  PrintLine(Stream::output, {"  morvane -t npy scope.wfm                     # scope.npy: numpy.load(\"scope.npy\")"});
+  PrintLine(Stream::output, {"  morvane -t mat scope.wfm                     # scope.mat: load(\"scope.mat\")"});
   PrintLine(Stream::output, {"  morvane --info --json scope.wfm"});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Exit status: 0 when every file succeeded, 1 when any failed, 2 for options"});

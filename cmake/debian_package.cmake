@@ -22,7 +22,7 @@ set(CPACK_MORVANE_STRIP ${CMAKE_STRIP})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert oscilloscope waveform files to text")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert oscilloscope waveform files to text and arrays")
 set(CPACK_PACKAGE_CONTACT "${MORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 
@@ -39,8 +39,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Morvane converts a waveform file recorded 
 versions 1 to 3, either byte order) into text that a spreadsheet or a
 mathematics package imports: comma- or tab-separated tables with the
 record's description beside the data, or bare columns and matrices of
-numbers. It reads acquired waveforms of one or more frames and waveform
-databases, scales raw samples with the file's scale and offset, and writes
-exact decimal text.")
+numbers, or arrays that numpy and MATLAB load in one call (NumPy .npy and
+MATLAB .mat files). It reads acquired waveforms of one or more frames and
+waveform databases, scales raw samples with the file's scale and offset, and
+writes exact decimal text.")
 
 include(CPack)

@@ -28,7 +28,7 @@ _morvane_inputs()
 _morvane_value()
 {
     case $1 in
-        -t | --to) _morvane_add -W 'csv txt mcad mlab npy' -- "$cur" ;;
+        -t | --to) _morvane_add -W 'csv txt mcad mlab npy mat' -- "$cur" ;;
         --orientation) _morvane_add -W '1 2 3 4 rows-up rows-down columns-up columns-down' -- "$cur" ;;
         --frames | --points) _morvane_add -W 'all' -- "$cur" ;;
         --line-ends) _morvane_add -W 'lf crlf' -- "$cur" ;;

@@ -8,6 +8,8 @@
 // The binary formats' writers, one file each.
 bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr std::array kFormats{
                  WriteMathDatabase, true, false},
     ExportFormat{"npy", "", 11, "npy", "", "NumPy array: float64 values, or the int64 counts", WriteNpyWaveform,
                  WriteNpyDatabase, false, false},
+    ExportFormat{"mat", "", 12, "mat", "", "MATLAB file: values, time and info; or counts", WriteMatWaveform,
+                 WriteMatDatabase, false, false},
 };
 
 template <typename Matches>

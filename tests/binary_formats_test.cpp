@@ -114,4 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedCase{"ReadErrorInTheHeader", {}, -1, true, "Cannot read the header of in.wfm"}),
     [](const ::testing::TestParamInfo<FailedCase>& info) { return info.param.name; });
 
+TEST(BinaryFormats, AMatFileWithoutRoomForItsScratchFilesFailsAndKeepsThePreviousOutput) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", Ramp(1000));
+  WriteFileBytes(dir / "out.mat", kPrevious);
+  RunOptions options;
+  options.environment = {{"TMPDIR", dir / "missing"}};
+  const RunResult run = RunMorvaneIn(dir, {"-t", "mat", "-o", "out.mat", "in.wfm"}, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir / "out.mat"), kPrevious);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.wfm", "out.mat"}));
+}
+
 }  // namespace

@@ -36,10 +36,10 @@ expect 'scope.wfm|' morvane -t csv s
 expect '--frames=|' morvane --fr
 expect '--jobs=|--json|' morvane --info --j
 expect '-t|' morvane -t
-expect 'mcad|mlab|' morvane -t m
-expect 'mcad|mlab|' morvane --to = m
-expect '--to=mcad|--to=mlab|' morvane --to=m
-expect 'csv|mcad|mlab|npy|txt|' morvane --to =
+expect 'mat|mcad|mlab|' morvane -t m
+expect 'mat|mcad|mlab|' morvane --to = m
+expect '--to=mat|--to=mcad|--to=mlab|' morvane --to=m
+expect 'csv|mat|mcad|mlab|npy|txt|' morvane --to =
 expect 'rows-down|rows-up|' morvane --orientation rows
 expect 'lf|' morvane --line-ends l
 expect 'data|' morvane -d ''
