@@ -1,7 +1,9 @@
 #include "platform/output_location.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +56,14 @@ int ReadLink(int folder, const std::string& name, const struct stat& link, std::
   return 0;
 }
 
+// A process's descriptor under /proc whose target is no path ("pipe:[1234]", "socket:[5678]"): only
+// the system can open what it stands for. Nobody can plant a link there.
+bool PointsAtADescriptor(int folder, const std::string& target) {
+  struct statfs system {};
+  return target.front() != '/' && target.find(":[") != std::string::npos && ::fstatfs(folder, &system) == 0 &&
+         system.f_type == PROC_SUPER_MAGIC;
+}
+
 }  // namespace
 
 OutputLocation::~OutputLocation() {
@@ -61,13 +71,14 @@ OutputLocation::~OutputLocation() {
 }
 
 OutputLocation::OutputLocation(OutputLocation&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)), name_(std::move(other.name_)) {}
+    : folder_(std::exchange(other.folder_, -1)), name_(std::move(other.name_)), descriptorLink_(other.descriptorLink_) {}
 
 OutputLocation& OutputLocation::operator=(OutputLocation&& other) noexcept {
   if (this != &other) {
     if (folder_ >= 0) ::close(folder_);
     folder_ = std::exchange(other.folder_, -1);
     name_ = std::move(other.name_);
+    descriptorLink_ = other.descriptorLink_;
   }
   return *this;
 }
@@ -94,6 +105,13 @@ int OutputLocation::Resolve(const std::string& outputName) {
     if (exists && S_ISLNK(info.st_mode)) {
       std::string target;
       int reason = ++links > kMostLinks ? ELOOP : !MayFollow(folder, info) ? EACCES : ReadLink(folder, part, info, target);
+      if (reason == 0 && parts.empty() && PointsAtADescriptor(folder, target)) {
+        if (folder_ >= 0) ::close(folder_);
+        folder_ = folder;
+        name_ = part;
+        descriptorLink_ = true;
+        return 0;
+      }
       if (reason == 0 && target.front() == '/') {
         const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (root < 0) reason = errno;
@@ -111,6 +129,7 @@ int OutputLocation::Resolve(const std::string& outputName) {
       if (folder_ >= 0) ::close(folder_);
       folder_ = folder;
       name_ = part;
+      descriptorLink_ = false;
       return 0;
     }
     const int next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -23,8 +23,12 @@ class OutputLocation {
 
   int Folder() const { return folder_; }
   const std::string& Name() const { return name_; }
+  // The name is a process's descriptor under /proc that stands for no path (a pipe, a socket): it is
+  // opened by following it, which only the system can do.
+  bool IsDescriptorLink() const { return descriptorLink_; }
 
  private:
   int folder_ = -1;  // O_PATH: it grants nothing that the folder's name did not
   std::string name_;
+  bool descriptorLink_ = false;
 };

@@ -186,37 +186,27 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
 
 // One look at the name: answers 0 with the output open, an error number, or kLookAgain.
 int ReplacementFile::TryCreate(bool textMode) {
-  struct stat named {};
-  if (::stat(outputName_.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return OpenDirectly(textMode);
   if (int error = location_.Resolve(outputName_)) return error;
   // Whatever a plain open for writing refuses is refused here; nothing is emptied yet.
-  int existing = ::openat(location_.Folder(), location_.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  const int follow = location_.IsDescriptorLink() ? 0 : O_NOFOLLOW;
+  int existing = ::openat(location_.Folder(), location_.Name().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | follow);
   if (existing < 0) {
-    if (errno == ELOOP) return kLookAgain;  // the name became a link since it was resolved
-    return errno == ENOENT ? CreateNew(textMode) : errno;
+    if (errno == ELOOP && follow != 0) return kLookAgain;  // the name became a link since it was resolved
+    return errno == ENOENT && follow != 0 ? CreateNew(textMode) : errno;
   }
   struct stat replaced {};
-  if (::fstat(existing, &replaced) != 0 || !S_ISREG(replaced.st_mode)) {
-    const int reason = S_ISREG(replaced.st_mode) ? errno : kLookAgain;
+  if (::fstat(existing, &replaced) != 0) {
+    const int reason = errno;
     ::close(existing);
     return reason;
   }
-  return ReplaceExisting(existing, replaced, textMode);
-}
-
-// Devices, pipes and the like, decided on the file that was opened: a name swapped after the look
-// cannot turn this into a direct write over a regular file.
-int ReplacementFile::OpenDirectly(bool textMode) {
-  int fd = ::open(outputName_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    return kLookAgain;
+  if (!S_ISREG(replaced.st_mode)) {
+    // A terminal, pipe or device, decided on the file that was opened.
+    way_ = Way::direct;
+    AttachForWriting(existing, outputName_, textMode);
+    return 0;
   }
-  way_ = Way::direct;
-  AttachForWriting(fd, outputName_, textMode);
-  return 0;
+  return ReplaceExisting(existing, replaced, textMode);
 }
 
 int ReplacementFile::CreateNew(bool textMode) {

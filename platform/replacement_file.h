@@ -78,7 +78,6 @@ class ReplacementFile : public CStdioFile {
   void Deliver(const char* bytes, std::size_t count) override;
   void Reset();
   int TryCreate(bool textMode);
-  int OpenDirectly(bool textMode);
   int CreateNew(bool textMode);
   int ReplaceExisting(int existing, const struct stat& replaced, bool textMode);
   int CreateTemporary(mode_t mode, bool textMode);

@@ -302,6 +302,10 @@ TEST_F(ReplacementRules, LinksOfOtherUsersInASharedStickyFolderAreNotFollowed) {
   ASSERT_EQ(::lchown((dir / "shared/theirs.csv").c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
   ExpectRefused(Run("shared/theirs.csv"), "shared/theirs.csv");
   EXPECT_EQ(ReadFileBytes(dir / "root.csv"), kPrevious);
+  // A device is written directly, so a link to one is held to the same rule.
+  ASSERT_EQ(::symlink("/dev/null", (dir / "shared/device.csv").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "shared/device.csv").c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
+  ExpectRefused(Run("shared/device.csv"), "shared/device.csv");
   // The folder's link to it, beside the output's name, is another user's too.
   ASSERT_EQ(::symlink((dir / "shared").c_str(), (dir / "shared/folder").c_str()), 0);
   ASSERT_EQ(::lchown((dir / "shared/folder").c_str(), static_cast<uid_t>(nobody.uid), static_cast<gid_t>(nobody.gid)), 0);
