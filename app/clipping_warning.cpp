@@ -1,10 +1,14 @@
 #include "app/clipping_warning.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "app/exact_number.h"
 #include "app/shown_name.h"
 #include "export/export_format.h"
 #include "export/export_range.h"
+#include "export/point_times.h"
 #include "morvane/error.h"
 #include "platform/console.h"
 
@@ -38,11 +42,39 @@ void Check(const RunRequest& run, std::int64_t count, const char* unit, const ch
                      {"Morvane: Warning - ", has, " exports ", ExportedText(unit, firstIndex, lastIndex)});
 }
 
+// A time range holds the points whose times lie in it: one that holds none is refused, and one
+// that reaches past either end of the record's times is clipped with a warning.
+void CheckTimeRange(QuenWfmBase& waveform, const RunRequest& run, const char* unit) {
+  const ExportSettings& s = run.settings;
+  const std::int64_t count = waveform.GetRecordLength();
+  const TimeIndices indices = IndicesOfTimes(waveform, s.firstTime, s.lastTime);
+  std::string has = ShownName(run, run.inputName) + " has " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+  if (count > 0) {
+    has += " from " + ExactNumber(waveform.GetSampleTime(0)) + " to " +
+           ExactNumber(waveform.GetSampleTime(static_cast<std::int32_t>(count - 1)));
+    const std::string units = waveform.GetHorizontalUnits();
+    if (!units.empty()) has += " " + units;
+  }
+  has += "; --time " + run.clipping.timeText;
+  if (indices.lastIndex < indices.firstIndex) {
+    throw morvane::Error(morvane::ErrorKind::invalidRequest, run.inputName, has + " holds none of them");
+  }
+  const double firstTime = waveform.GetSampleTime(0);
+  const double lastTime = waveform.GetSampleTime(static_cast<std::int32_t>(count - 1));
+  // An open end reaches the end of the record by intent.
+  const bool startsBefore = std::isfinite(s.firstTime) && s.firstTime < std::min(firstTime, lastTime);
+  const bool endsAfter = std::isfinite(s.lastTime) && s.lastTime > std::max(firstTime, lastTime);
+  if (!startsBefore && !endsAfter) return;
+  console::PrintLine(console::Stream::error, {"Morvane: Warning - ", has, " exports ",
+                                              ExportedText(unit, indices.firstIndex, indices.lastIndex)});
+}
+
 }  // namespace
 
 void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
   const ExportSettings& s = run.settings;
   const std::int64_t points = waveform.GetRecordLength();
+  if (run.clipping.times) CheckTimeRange(waveform, run, waveform.IsWaveformDatabase() ? "column" : "point");
   if (waveform.IsWaveformDatabase()) {
     if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return;
     const ExportFormat* format = FindFormatByCode(run.format);
@@ -51,7 +83,8 @@ void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
     Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
     return;
   }
-  const WaveformRange range = ClipToRecord(waveform, s.firstPoint, s.lastPoint, s.firstFrame, s.lastFrame);
+  const PointNumbers requested = RequestedPoints(waveform, s);
+  const WaveformRange range = ClipToRecord(waveform, requested.first, requested.last, s.firstFrame, s.lastFrame);
   // A frame count of 0 still holds the one frame that is exported.
   const std::int64_t frames = std::max<std::int64_t>(1, waveform.GetFrameCount());
   if (run.clipping.frames && Beyond(s.firstFrame, s.lastFrame, frames)) {

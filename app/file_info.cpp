@@ -1,12 +1,12 @@
 #include "app/file_info.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
 
+#include "app/exact_number.h"
 #include "app/output_names.h"
 #include "app/text_escape.h"
 #include "library/input_check.h"
@@ -37,14 +37,6 @@ struct Fact {
   std::string unit = {};  // shown after the value by --info
   bool jsonOnly = false;  // --info shows it as the unit of other values
 };
-
-// Shortest text that reads back to the same double: nothing the header holds is rounded away. In
-// the style of "%g", so that 0.0005 is not 5e-04.
-std::string ExactNumber(double value) {
-  char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general);
-  return std::string(text, error == std::errc() ? end : text);
-}
 
 std::string_view EncodingName(const SampleEncoding& encoding) {
   switch (encoding.type) {

@@ -24,6 +24,9 @@ enum OptionId : int {
   kOptInfo,
   kOptJson,
   kOptProgress,
+  kOptTime,
+  kOptEvery,
+  kOptTable,
 };
 
 struct OptionSpec {
@@ -41,9 +44,13 @@ inline constexpr OptionSpec kOptions[] = {
     {kOptJobs, 'j', "jobs", "N", "convert N files at once"},
     {kOptFrames, '\0', "frames", "RANGE", "frames to export: FIRST:LAST, N or all (counted from 1)"},
     {kOptPoints, '\0', "points", "RANGE", "points, or database columns, to export: FIRST:LAST, N or all"},
+    {kOptTime, '\0', "time", "START:END",
+     "points, or database columns, by their time from the trigger: -1ms:2ms, -500us:, :1.5e-3"},
+    {kOptEvery, '\0', "every", "N", "keep every Nth point of the range (decimation, no filtering)"},
     {kOptOrientation, '\0', "orientation", "ORDER",
      "database lines: 1 rows-up, 2 rows-down, 3 columns-up, 4 columns-down"},
     {kOptNoHeader, '\0', "no-header", "", "write no header cells, no time column (csv, txt), no header values"},
+    {kOptTable, '\0', "table", "", "a plain table: a line of column names, a column per frame"},
     {kOptHeaderFile, '\0', "header-file", "FILE", "write the header values of mcad and mlab to FILE"},
     {kOptNan, '\0', "nan", "TEXT", "write a sample that is not a number as TEXT (default #N/A)"},
     {kOptLineEnds, '\0', "line-ends", "lf|crlf", "end lines with LF, or with CR LF (the default)"},

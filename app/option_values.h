@@ -17,11 +17,22 @@ namespace option_values {
 // Numbers beyond what a request holds become its largest, which any record then clips.
 std::optional<NumberRange> ParseNumberRange(std::string_view text);
 
+// "START:END" of times with an optional SI prefix (p, n, u, µ, m) and unit s: "-1ms:2ms",
+// "-500us:", ":1.5e-3", "0:10ns"; either end may be left open, not both, and START is at most END.
+struct TimeRange {
+  double first;
+  double last;
+};
+std::optional<TimeRange> ParseTimeRange(std::string_view text);
+
 // 1 to 4, or its name: rows-up, rows-down, columns-up, columns-down.
 std::optional<std::int32_t> ParseOrientation(std::string_view text);
 
 // A count of at least 1.
 std::optional<unsigned> ParseJobCount(std::string_view text);
+
+// A step of at least 1 between kept points; steps beyond what a request holds become its largest.
+std::optional<std::int32_t> ParsePointStep(std::string_view text);
 
 // "lf" or "crlf": whether lines end with LF alone.
 std::optional<bool> ParseUnixLineEnds(std::string_view text);

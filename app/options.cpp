@@ -110,6 +110,27 @@ class Parser {
       case kOptPoints:
         ApplyRange(spec, value);
         return;
+      case kOptTime:
+        if (std::optional<option_values::TimeRange> times = option_values::ParseTimeRange(value)) {
+          settings.pointsByTime = true;
+          settings.firstTime = times->first;
+          settings.lastTime = times->last;
+          parsed_.clipping.times = true;
+          parsed_.clipping.timeText = value;
+        } else {
+          BadValue(spec, value, "START:END, times such as -1ms:2ms, -500us: or :1.5e-3");
+        }
+        return;
+      case kOptEvery:
+        if (std::optional<std::int32_t> step = option_values::ParsePointStep(value)) {
+          settings.pointStep = *step;
+        } else {
+          BadValue(spec, value, "a count of at least 1");
+        }
+        return;
+      case kOptTable:
+        settings.table = true;
+        return;
       case kOptOrientation:
         if (std::optional<std::int32_t> orientation = option_values::ParseOrientation(value)) {
           settings.orientation = *orientation;
@@ -273,6 +294,11 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   if (std::count(parsed.positionals.begin(), parsed.positionals.end(), "-") > 1) {
     return parser.Fail("the standard input (-) can be read only once");
   }
+  // Both name the same points.
+  if (parser.Seen(kOptTime) && parser.Seen(kOptPoints)) return parser.Fail("--time and --points both choose the points; give one");
+  if (parser.Seen(kOptTable) && parser.Seen(kOptHeaderFile)) {
+    return parser.Fail("--table writes no header values; it takes no --header-file");
+  }
   if (!converter) return;
   if (parser.Seen(kOptOutput) && parser.Seen(kOptOutputDirectory)) {
     return parser.Fail("-o names the output itself; it takes no -d");
@@ -282,7 +308,7 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   // A binary format holds the numbers themselves: no text of them to choose, and no header.
   const ExportFormat* format = FindFormatByCode(parsed.format);
   if (format == nullptr || format->IsText()) return;
-  for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile}) {
+  for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile, kOptTable}) {
     if (parser.Seen(id)) {
       return parser.Fail("option " + NameOf(*SpecOf(id)) + " applies to text formats only, not to " +
                          std::string(format->name));

@@ -197,7 +197,9 @@ int RunConversion(const RunRequest& run) {
     {
       std::optional<ProgressMeter> meter;
       morvane::ConvertWithStepBeforeWriting(*input, run, [&] {
-        if (run.clipping.frames || run.clipping.points) CheckNamedRanges(*input->Internals().waveform, run);
+        if (run.clipping.frames || run.clipping.points || run.clipping.times) {
+          CheckNamedRanges(*input->Internals().waveform, run);
+        }
         const RunReporting& r = run.reporting;
         meter.emplace(r.progress, ShownName(run, run.inputName),
                       r.runCount >= 2 ? std::to_string(r.runNumber) + "/" + std::to_string(r.runCount) : "");

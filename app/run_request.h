@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "app/progress_meter.h"
 #include "export/conversion_request.h"
@@ -23,6 +24,8 @@ struct RunReporting {
 struct ClippingNotice {
   bool frames = false;
   bool points = false;
+  bool times = false;
+  std::string timeText;  // --time as it was given
 };
 
 struct RunRequest : morvane::Request {

@@ -48,7 +48,7 @@ class Float64Points {
     if (quantity_ == Quantity::values) {
       source_.DecodeValues(block.bytes.data(), block.delivered, count, block.values.data());
     } else {
-      source_.DecodeTimes(block.bytes.data(), block.firstPoint, count, block.values.data());
+      source_.DecodeTimes(block.bytes.data(), block.firstPoint, block.pointStep, count, block.values.data());
     }
     binary_blocks::AppendLittleEndian(block.encoded, block.values.data(), count);
   }

@@ -29,7 +29,7 @@ class DatabaseTraversal {
 
   // Column of cell `cell` of line `line`.
   std::int32_t Column(std::int64_t line, std::int64_t cell) const {
-    return static_cast<std::int32_t>(columns_.firstIndex + (orientation_ <= 2 ? cell : line));
+    return static_cast<std::int32_t>(columns_.Column(orientation_ <= 2 ? cell : line));
   }
   // The fraction of the traversal done once line `line` is written.
   double FractionDoneAfter(std::int64_t line) const {

@@ -12,13 +12,20 @@
 
 struct WaveformRange {
   std::int64_t firstIndex;
-  std::int64_t lastIndex;       // never below firstIndex
+  std::int64_t lastIndex;       // never below firstIndex; an exported point
   std::int64_t firstFrameIndex;
   std::int64_t lastFrameIndex;  // below firstFrameIndex only when the file holds none of the frames
-  // What the record gave before the file cut it.
+  // What the record gave before the file cut it, in exported points.
   std::int64_t recordPoints = 0;
   std::int64_t recordFrames = 0;
-  std::int64_t PointCount() const { return lastIndex - firstIndex + 1; }
+  std::int64_t step = 1;  // exported are firstIndex, firstIndex + step, ... up to lastIndex
+  // The exported points of a frame.
+  std::int64_t PointCount() const { return (lastIndex - firstIndex) / step + 1; }
+  // The points of a frame from the first exported to the last, those skipped between included.
+  std::int64_t SpanPoints() const { return lastIndex - firstIndex + 1; }
+  // The last index as the header cells and values count the points, from firstIndex: they give
+  // the number exported.
+  std::int64_t CountedLastIndex() const { return firstIndex + PointCount() - 1; }
   std::int64_t ExportedFrames() const { return lastFrameIndex - firstFrameIndex + 1; }
 };
 
@@ -28,16 +35,25 @@ struct WaveformRange {
 WaveformRange ClipToRecord(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
                            std::int32_t firstFrame, std::int32_t lastFrame);
 
-// The settings' range clipped so, and then to the file: the frames after the first that begin
+// The settings' range (their point numbers, or the points of their times: RequestedPoints) clipped
+// so, and then to the file: the frames after the first that begin
 // beyond the end of the file are left out. The first frame keeps its every point, those the file
 // lacks written as missing, unless `firstFrameEndsWithFile`: then it ends where the file ends, and
-// no frame at all is left when the file ends before it.
+// no frame at all is left when the file ends before it. Last comes the settings' point step.
 WaveformRange ClipWaveformRange(WaveformSource& source, const morvane::ExportSettings& settings);
 
 struct ColumnRange {
   std::int64_t firstIndex;
   std::int64_t lastIndex;  // may lie below firstIndex: then no column is exported
-  std::int64_t ColumnCount() const { return lastIndex - firstIndex + 1; }
+  std::int64_t step = 1;   // exported are firstIndex, firstIndex + step, ... up to lastIndex
+  // The exported columns; 0 or less when none.
+  std::int64_t ColumnCount() const {
+    return lastIndex < firstIndex ? lastIndex - firstIndex + 1 : (lastIndex - firstIndex) / step + 1;
+  }
+  // Of exported column number `n`, counted from 0.
+  std::int64_t Column(std::int64_t n) const { return firstIndex + n * step; }
+  // As WaveformRange's: the header cells count the exported columns.
+  std::int64_t CountedLastIndex() const { return firstIndex + ColumnCount() - 1; }
 };
 
 // The cells a database export traverses.
@@ -57,6 +73,6 @@ ColumnRange ClipDatabaseColumns(QuenWfmBase& waveform, std::int32_t firstPoint, 
 // The settings' columns clipped so, with the rows, and then to the file: the rows and columns that begin beyond the end of the file are left
 // out, and a first line of the file's storage order that the file holds in part ends where the file
 // ends: the grid keeps every cell of the file, and only a later line that the file cuts has cells
-// that it lacks.
+// that it lacks. Last comes the settings' point step, over the columns.
 DatabaseGrid ClipDatabaseGrid(WaveformSource& source, const morvane::ExportSettings& settings,
                               bool restartBeyondRecord);

@@ -10,6 +10,7 @@
 struct LineBlock {
   std::int64_t firstLine = 0;  // index of the block's first line in the whole output
   std::int32_t firstPoint = 0;
+  std::int32_t pointStep = 1;  // between the points of the frame that the block holds
   std::int32_t count = 0;
   std::vector<unsigned char> bytes;  // the piece as the source read it
   std::size_t delivered = 0;         // points of it that the source delivered

@@ -58,7 +58,7 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, const WriterJo
   const NumberSpelling spelling = job.Spelling();
   const WaveformRange range = ClipWaveformRange(source, s);
   for (std::int32_t valueIndex = 0; valueIndex < kHeaderValues; ++valueIndex) {
-    if (WriteWaveformHeaderValue(job.headerFile, waveform, valueIndex, range.firstIndex, range.lastIndex,
+    if (WriteWaveformHeaderValue(job.headerFile, waveform, valueIndex, range.firstIndex, range.CountedLastIndex(),
                                  range.ExportedFrames(), s.includeHeader, spelling) == 0) {
       return false;
     }

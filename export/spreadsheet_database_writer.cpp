@@ -94,7 +94,7 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const W
   const std::int64_t lines = traversal.LineCount();
   auto headerCells = [&](TextLine& text, std::int64_t lineIndex) {
     FormatDatabaseHeaderCell(s.orientation, lineIndex, text, waveform, separator, columns.firstIndex,
-                             columns.lastIndex, rowCount, s.includeHeader, spelling);
+                             columns.CountedLastIndex(), rowCount, s.includeHeader, spelling);
   };
   // Without header cells, lines without counts write nothing: billions of them must not take their
   // time in turn.

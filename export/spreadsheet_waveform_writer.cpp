@@ -93,7 +93,7 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const W
   std::vector<ShortText> groups;
   for (std::int64_t lineIndex = 0; lineIndex <= kHeaderLines; ++lineIndex) {
     TextLine group;
-    FormatWaveformHeaderCell(lineIndex, group, waveform, separator, lineEnd, range.firstIndex, range.lastIndex,
+    FormatWaveformHeaderCell(lineIndex, group, waveform, separator, lineEnd, range.firstIndex, range.CountedLastIndex(),
                              range.ExportedFrames(), includeHeader, spelling);
     groups.emplace_back(group.View());
   }

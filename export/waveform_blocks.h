@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "export/export_range.h"
@@ -33,24 +34,51 @@ inline std::int64_t BlockPointsFor(const WaveformRange& range, const ExportTunin
 // workers read the pieces and encoder.Encode(block, workerIndex) makes each block's bytes from
 // them, appending to block.encoded; this thread only writes. Reports progress after each block
 // written. Answers the number of points written.
+// Keeps every `step`-th of the `count` points whose bytes lie from `bytes` on, in place; answers
+// how many of the kept points lie within the `delivered` points read.
+inline std::size_t KeepEveryStep(unsigned char* bytes, std::size_t pointBytes, std::int64_t step, std::int32_t count,
+                                 std::size_t delivered) {
+  for (std::int32_t j = 1; j < count; ++j) {
+    std::memmove(bytes + static_cast<std::size_t>(j) * pointBytes,
+                 bytes + static_cast<std::size_t>(j * step) * pointBytes, pointBytes);
+  }
+  return std::min<std::size_t>(static_cast<std::size_t>(count), (delivered + static_cast<std::size_t>(step) - 1) /
+                                                                    static_cast<std::size_t>(step));
+}
+
+// Writes the blocks of every exported point of every exported frame, in order: the pipeline's
+// workers read the pieces and encoder.Encode(block, workerIndex) makes each block's bytes from
+// them, appending to block.encoded; this thread only writes. With a step, a block reads the points
+// from its first to its last and keeps those of the step; its reach is held to the tuning's block
+// so that a large step takes no more memory. Reports progress after each block written. Answers
+// the number of points written.
 template <typename Encoder>
 std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const WaveformRange& range,
                                  const ExportTuning& tuning, Encoder& encoder) {
   const std::size_t pointBytes = source.BytesPerPoint();
-  const std::int64_t blockPoints = BlockPointsFor(range, tuning);
+  const std::int64_t step = range.step;
+  const std::int64_t blockPoints =
+      step == 1 ? BlockPointsFor(range, tuning)
+                : std::min(BlockPointsFor(range, tuning), std::max<std::int64_t>(1, tuning.blockPoints / step));
   const std::int64_t blocksPerFrame = (range.PointCount() + blockPoints - 1) / blockPoints;
   const std::int64_t totalLines = range.PointCount() * range.ExportedFrames();
   auto read = [&](LineBlock& block, std::int64_t number) {
     const std::int64_t frameOffset = number / blocksPerFrame;
     const std::int64_t skip = number % blocksPerFrame * blockPoints;
     block.firstLine = frameOffset * range.PointCount() + skip;
-    block.firstPoint = static_cast<std::int32_t>(range.firstIndex + skip);
+    block.firstPoint = static_cast<std::int32_t>(range.firstIndex + skip * step);
+    block.pointStep = static_cast<std::int32_t>(step);
     block.count = static_cast<std::int32_t>(std::min(blockPoints, range.PointCount() - skip));
+    const auto reach = static_cast<std::int32_t>((block.count - 1) * step + 1);
     const WaveformSource::RunPiece piece{static_cast<std::int32_t>(range.firstFrameIndex + frameOffset),
-                                         static_cast<std::int32_t>(range.firstIndex), range.PointCount(), skip,
-                                         block.count};
-    block.bytes.resize(static_cast<std::size_t>(block.count) * pointBytes);
+                                         static_cast<std::int32_t>(range.firstIndex), range.SpanPoints(),
+                                         skip * step, reach};
+    block.bytes.resize(static_cast<std::size_t>(reach) * pointBytes);
     block.delivered = source.ReadPiece(block.bytes.data(), piece);
+    if (step > 1) {
+      block.delivered = KeepEveryStep(block.bytes.data(), pointBytes, step, block.count, block.delivered);
+      block.bytes.resize(static_cast<std::size_t>(block.count) * pointBytes);
+    }
   };
   auto encode = [&](LineBlock& block, std::int64_t, unsigned worker) {
     block.encoded.Clear();

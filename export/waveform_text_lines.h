@@ -26,7 +26,7 @@ class WaveformTextLines {
     }
     if (withTimes_) {
       block.times.resize(count);
-      source_.DecodeTimes(block.bytes.data(), block.firstPoint, count, block.times.data());
+      source_.DecodeTimes(block.bytes.data(), block.firstPoint, block.pointStep, count, block.times.data());
     }
     // The column is made ready on the workers before their first block's text.
     values_.Prepare(block);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace morvane {
@@ -22,6 +23,17 @@ struct ExportSettings {
   // wholly beyond the end of the file are never exported.
   bool firstFrameEndsWithFile = false;
   bool syncToDisk = false;          // a conversion succeeds only once its files are on the disk
+  // Points (or database columns) chosen by their time relative to the trigger, in the record's
+  // horizontal units, in place of firstPoint and lastPoint: those whose time lies from firstTime
+  // to lastTime, both included.
+  bool pointsByTime = false;
+  double firstTime = -std::numeric_limits<double>::infinity();
+  double lastTime = std::numeric_limits<double>::infinity();
+  // Of the chosen points, the first and every pointStep-th after it: decimation without filtering.
+  std::int32_t pointStep = 1;
+  // A plain table: a line naming the columns, then one line per point with a column per frame (a
+  // row value and its counts for a database); the math layouts give the bare points-by-frames matrix.
+  bool table = false;
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

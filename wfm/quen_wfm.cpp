@@ -296,10 +296,12 @@ void QuenWfm::DecodeValues(const unsigned char* bytes, std::size_t delivered, st
   std::fill(values + delivered, values + count, kNotDelivered);
 }
 
-void QuenWfm::DecodeTimes(const unsigned char* /*bytes*/, std::int64_t firstPoint, std::size_t count,
-                          double* times) const {
+void QuenWfm::DecodeTimes(const unsigned char* /*bytes*/, std::int64_t firstPoint, std::int64_t pointStep,
+                          std::size_t count, double* times) const {
   const std::int64_t triggerPoint = TriggerPointOf();
-  for (std::size_t j = 0; j < count; ++j) times[j] = TimeOf(firstPoint + static_cast<std::int64_t>(j), triggerPoint);
+  for (std::size_t j = 0; j < count; ++j) {
+    times[j] = TimeOf(firstPoint + static_cast<std::int64_t>(j) * pointStep, triggerPoint);
+  }
 }
 
 int QuenWfm::RawSampleBits() const {

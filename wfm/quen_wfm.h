@@ -58,7 +58,7 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   bool ReadsPiecesInParallel() const override { return file_ != nullptr && file_->ReadsAtPositions(); }
   void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                     double* values) const override;
-  void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::size_t count,
+  void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::int64_t pointStep, std::size_t count,
                    double* times) const override;
   int RawSampleBits() const override;
   void DecodeRawSamples(const unsigned char* bytes, std::size_t delivered, std::size_t count,

@@ -47,9 +47,10 @@ class WaveformSource {
   // the file does not hold.
   virtual void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                             double* values) const = 0;
-  // The times of the piece's points; `firstPoint` is the number of its first point in the frame.
-  virtual void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::size_t count,
-                           double* times) const = 0;
+  // The times of the points firstPoint, firstPoint + pointStep, ... of the frame, whose bytes
+  // `bytes` holds one after another.
+  virtual void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::int64_t pointStep,
+                           std::size_t count, double* times) const = 0;
 
   // Samples of 8 or 16 bits take few distinct values, so a writer can format each one once: the
   // width of such raw samples, or 0 when the source gives none.

@@ -26,7 +26,8 @@ void OperationsSource::DecodeValues(const unsigned char* bytes, std::size_t /*de
   for (std::size_t j = 0; j < count; ++j) std::memcpy(&values[j], bytes + j * BytesPerPoint(), sizeof(double));
 }
 
-void OperationsSource::DecodeTimes(const unsigned char* bytes, std::int64_t /*firstPoint*/, std::size_t count,
+void OperationsSource::DecodeTimes(const unsigned char* bytes, std::int64_t /*firstPoint*/, std::int64_t /*pointStep*/,
+                                   std::size_t count,
                                    double* times) const {
   for (std::size_t j = 0; j < count; ++j) {
     std::memcpy(&times[j], bytes + j * BytesPerPoint() + sizeof(double), sizeof(double));

@@ -18,7 +18,7 @@ class OperationsSource : public WaveformSource {
   std::size_t ReadPiece(unsigned char* bytes, const RunPiece& piece) override;
   void DecodeValues(const unsigned char* bytes, std::size_t delivered, std::size_t count,
                     double* values) const override;
-  void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::size_t count,
+  void DecodeTimes(const unsigned char* bytes, std::int64_t firstPoint, std::int64_t pointStep, std::size_t count,
                    double* times) const override;
   int RawSampleBits() const override { return 0; }
   void DecodeRawSamples(const unsigned char*, std::size_t, std::size_t count, std::int32_t* raw) const override;
