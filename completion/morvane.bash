@@ -31,6 +31,8 @@ _morvane_value()
         -t | --to) _morvane_add -W 'csv txt mcad mlab npy mat' -- "$cur" ;;
         --orientation) _morvane_add -W '1 2 3 4 rows-up rows-down columns-up columns-down' -- "$cur" ;;
         --frames | --points) _morvane_add -W 'all' -- "$cur" ;;
+        # A time or a step is the user's own number: nothing to offer, and no file name either.
+        --time | --every) ;;
         --line-ends) _morvane_add -W 'lf crlf' -- "$cur" ;;
         --nan) _morvane_add -W 'nan NaN' -- "$cur" ;;
         -j | --jobs) _morvane_add -W "$(seq 1 "$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 4)")" -- "$cur" ;;
@@ -82,7 +84,7 @@ _morvane()
 
     case $cur in
         --*)
-            _morvane_add -W '--to= --output= --output-dir= --jobs= --frames= --points= --orientation=
+            _morvane_add -W '--to= --output= --output-dir= --jobs= --frames= --points= --time= --every= --orientation=
                 --no-header --header-file= --nan= --line-ends= --exact --fsync --info --json --progress
                 --quiet --help --version' -- "$cur"
             _morvane_words

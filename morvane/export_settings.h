@@ -31,9 +31,6 @@ struct ExportSettings {
   double lastTime = std::numeric_limits<double>::infinity();
   // Of the chosen points, the first and every pointStep-th after it: decimation without filtering.
   std::int32_t pointStep = 1;
-  // A plain table: a line naming the columns, then one line per point with a column per frame (a
-  // row value and its counts for a database); the math layouts give the bare points-by-frames matrix.
-  bool table = false;
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

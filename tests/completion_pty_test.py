@@ -62,9 +62,9 @@ def main():
             open(os.path.join(folder, name), "w").close()
         os.mkdir(os.path.join(folder, "data"))
 
-        line = typed(script, folder, "morvane --t\t")
+        line = typed(script, folder, "morvane --to\t")
         if "morvane --to=" not in line or "\\=" in line:
-            failures.append(f"--t<Tab> should give --to= unquoted, the terminal shows {line!r}")
+            failures.append(f"--to<Tab> should give --to= unquoted, the terminal shows {line!r}")
 
         # Every option that takes a value: its name completes unquoted, and two Tabs after the "="
         # list its values.
@@ -75,6 +75,8 @@ def main():
             "jobs": ["1"],
             "frames": ["all"],
             "points": ["all"],
+            "time": [],
+            "every": [],
             "orientation": ["rows-up", "columns-down"],
             "header-file": ["scope.wfm", "notes.txt"],
             "nan": ["nan", "NaN"],

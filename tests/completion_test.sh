@@ -42,6 +42,9 @@ expect '--to=mat|--to=mcad|--to=mlab|' morvane --to=m
 expect 'csv|mat|mcad|mlab|npy|txt|' morvane --to =
 expect 'rows-down|rows-up|' morvane --orientation rows
 expect 'lf|' morvane --line-ends l
+expect '--time=|' morvane --ti
+expect '' morvane -t csv --time s
+expect '' morvane -t csv --every=''
 expect 'data|' morvane -d ''
 expect 'notes.txt|' morvane -o n
 expect '/MCAD|/MLAB|' morvane scope.wfm /M
