@@ -23,7 +23,7 @@ expect_sound_package() {
   [ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || { echo "$deb does not recommend bash-completion" >&2; return 1; }
   # A warning fails too: every one that lintian gives today is fixed.
   lintian --fail-on error,warning --display-info "$deb"
-  # The MAT files' library is the program's own dependency, found by dpkg-shlibdeps.
+  # The MAT files' library is loaded at run time, so the build names its package.
   dpkg-deb -f "$deb" Depends | grep -q 'libmatio[0-9]' || { echo "$deb does not depend on libmatio" >&2; return 1; }
   packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
   expected=$(DEBIAN_LAYOUT=1 program_files | tr ' ' '\n' | sort)

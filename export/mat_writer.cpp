@@ -7,7 +7,6 @@
 // The numbers come from the block engines into unnamed scratch files, mapped for libmatio to read;
 // libmatio writes its file under a scratch name, and that file is then copied into the output, so
 // that the output is replaced, or kept, exactly as for every other format.
-#include <matio.h>
 
 #include <cstdint>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "export/database_traversal.h"
 #include "export/export_range.h"
 #include "export/failure_report.h"
+#include "export/matio_library.h"
 #include "export/waveform_blocks.h"
 #include "export/writer_conventions.h"
 #include "export/writer_job.h"
@@ -64,7 +64,7 @@ void KeepMatioMessage(int level, char* message) {
 }
 
 struct FreeVariable {
-  void operator()(matvar_t* variable) const { Mat_VarFree(variable); }
+  void operator()(matvar_t* variable) const { Matio().VarFree(variable); }
 };
 using Variable = std::unique_ptr<matvar_t, FreeVariable>;
 
@@ -73,7 +73,7 @@ Variable Matrix(const char* name, matio_classes type, matio_types data, std::siz
                 const void* values) {
   std::size_t dims[2] = {rows, columns};
   // libmatio takes the pointer as writable but only reads it.
-  return Variable(Mat_VarCreate(name, type, data, 2, dims, const_cast<void*>(values), MAT_F_DONT_COPY_DATA));
+  return Variable(Matio().VarCreate(name, type, data, 2, dims, const_cast<void*>(values), MAT_F_DONT_COPY_DATA));
 }
 
 // The characters of a text of any bytes: well-formed UTF-8 gives its characters, every other byte
@@ -119,10 +119,10 @@ class InfoFields {
     for (const std::string& name : names_) names.push_back(name.c_str());
     names.push_back(nullptr);  // the end of the list
     const std::size_t dims[2] = {1, 1};
-    Variable info(Mat_VarCreateStruct2("info", 2, dims, names.data()));
+    Variable info(Matio().VarCreateStruct2("info", 2, dims, names.data()));
     if (!info) return info;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-      Mat_VarSetStructFieldByIndex(info.get(), i, 0, fields_[i].release());
+      Matio().VarSetStructFieldByIndex(info.get(), i, 0, fields_[i].release());
     }
     return info;
   }
@@ -155,21 +155,21 @@ class MatFile {
   MatFile(mat_ft version, std::unique_lock<std::mutex>&) {
     scratch_.Create(".mat");
     LastMatioMessage().clear();
-    Mat_LogInitFunc("morvane", KeepMatioMessage);
+    Matio().LogInitFunc("morvane", KeepMatioMessage);
     const std::string header = "MATLAB 5.0 MAT-file, written by Morvane " + std::string(morvane::kVersion);
-    mat_ = Mat_CreateVer(scratch_.Path().c_str(), header.c_str(), version);
+    mat_ = Matio().CreateVer(scratch_.Path().c_str(), header.c_str(), version);
     if (mat_ == nullptr) RaiseMatioFailure(scratch_.Path(), "create a MAT file");
   }
   ~MatFile() {
-    if (mat_ != nullptr) Mat_Close(mat_);
+    if (mat_ != nullptr) Matio().Close(mat_);
   }
   MatFile(const MatFile&) = delete;
   MatFile& operator=(const MatFile&) = delete;
 
   void Write(Variable variable) {
     if (!variable) RaiseMatioFailure(scratch_.Path(), "make a variable");
-    const matio_compression compression = Mat_GetVersion(mat_) == MAT_FT_MAT5 ? kCompression : MAT_COMPRESSION_NONE;
-    if (Mat_VarWrite(mat_, variable.get(), compression) != 0) {
+    const matio_compression compression = Matio().GetVersion(mat_) == MAT_FT_MAT5 ? kCompression : MAT_COMPRESSION_NONE;
+    if (Matio().VarWrite(mat_, variable.get(), compression) != 0) {
       RaiseMatioFailure(scratch_.Path(), (std::string("write ") + variable->name).c_str());
     }
   }
@@ -179,7 +179,7 @@ class MatFile {
   // at a time; version 5 cannot, and holds at most its 2 GiB.
   void WriteMapped(const char* name, matio_classes type, matio_types data, std::size_t rows, std::size_t columns,
                    Mapped& mapped) {
-    if (Mat_GetVersion(mat_) == MAT_FT_MAT5 || rows == 0 || columns == 0) {
+    if (Matio().GetVersion(mat_) == MAT_FT_MAT5 || rows == 0 || columns == 0) {
       Write(Matrix(name, type, data, rows, columns, mapped.bytes));
       mapped.file.ReleaseRead(0, mapped.size);
       return;
@@ -197,7 +197,7 @@ class MatFile {
       Variable piece = columns == 1 ? Matrix(name, type, data, count, 1, mapped.bytes + offset)
                                     : Matrix(name, type, data, rows, count, mapped.bytes + offset);
       if (!piece) RaiseMatioFailure(scratch_.Path(), "make a variable");
-      if (Mat_VarWriteAppend(mat_, piece.get(), MAT_COMPRESSION_NONE, dimension) != 0) {
+      if (Matio().VarWriteAppend(mat_, piece.get(), MAT_COMPRESSION_NONE, dimension) != 0) {
         RaiseMatioFailure(scratch_.Path(), (std::string("write ") + name).c_str());
       }
       mapped.file.ReleaseRead(offset, count * sliceBytes);
@@ -208,7 +208,7 @@ class MatFile {
   void CopyTo(CFile& output) {
     mat_t* mat = mat_;
     mat_ = nullptr;
-    if (Mat_Close(mat) != 0) RaiseMatioFailure(scratch_.Path(), "finish the MAT file");
+    if (Matio().Close(mat) != 0) RaiseMatioFailure(scratch_.Path(), "finish the MAT file");
     CFile written;
     CFileException error;
     if (!written.Open(scratch_.Path().c_str(), CFile::modeRead, &error)) throw error;
@@ -255,6 +255,7 @@ bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
   const auto points = static_cast<std::size_t>(range.PointCount());
   const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(0, range.ExportedFrames()));
   try {
+    Matio();  // a library that cannot be loaded fails the run before any work
     // The times first: they are one frame's worth, and the values' progress then ends the run's.
     Mapped times, values;
     times.file.Create();
@@ -302,6 +303,7 @@ bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
   // asked one's matrix in that order.
   const DatabaseTraversal transposed(Transposed(s.orientation), columns, rowCount);
   try {
+    Matio();  // a library that cannot be loaded fails the run before any work
     Mapped counts;
     counts.file.Create();
     const DatabaseBlocks blocks(source, transposed, lines > 0 && cells > 0 ? transposed.LineCount() : 0,
