@@ -13,6 +13,11 @@
 // takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's
 // thread held back the first write by some 4 ms. A worker that cannot start takes the workers below
 // it with it; those that did start share the blocks.
+//
+// Memory is a limit like the others: a block that could not be read or formatted for want of memory
+// ends the threads and frees the ring once every block before it is written, and the run goes on
+// from that block with half the threads, down to the caller alone. Only a block that the caller
+// alone cannot make fails.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -45,30 +51,16 @@ class BlockPipeline {
   // Makes and writes blocks 0 to blocks - 1. A failure to read, format or write a block is raised
   // here once every block before it is written; no later block is written.
   void Run(std::int64_t blocks, const Write& write) {
-    blocks_ = blocks;
-    // A single block is no reason to start threads.
-    callerFormats_ = threads_ == 2;
-    const unsigned wanted = callerFormats_ ? 1 : threads_;
-    const auto workers = static_cast<unsigned>(blocks < 2 || threads_ < 2 ? 0 : std::min<std::int64_t>(blocks, wanted));
-    entries_ = std::vector<Entry>(workers == 0 ? 1 : workers + 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].freeFor.store(Mark(static_cast<std::int64_t>(i)));
-    workers_ = std::vector<std::thread>(workers);
-    if (workers == 0 || !StartWorker(0)) {
-      for (std::int64_t block = 0; block < blocks; ++block) {
-        Slot& slot = entries_[0].slot;
-        read_(slot, block);
-        format_(slot, block, 0);
-        write(slot, block);
+    std::int64_t first = 0;
+    for (unsigned threads = threads_;; threads = std::max(1u, threads / 2)) {
+      try {
+        RunFrom(first, blocks, threads, write);
+        return;
+      } catch (const OutOfMemoryAt& stop) {
+        if (threads == 1) std::rethrow_exception(stop.failure);
+        first = stop.block;
       }
-      return;
     }
-    try {
-      for (std::int64_t block = 0; block < blocks; ++block) WriteInTurn(block, write);
-    } catch (...) {
-      Stop();
-      throw;
-    }
-    Stop();
   }
 
  private:
@@ -96,6 +88,60 @@ class BlockPipeline {
   };
 
   Entry& EntryOf(std::int64_t block) { return entries_[static_cast<std::size_t>(block) % entries_.size()]; }
+
+  // Raised by the writing thread at a block that was not made for want of memory, once every block
+  // before it is written.
+  struct OutOfMemoryAt {
+    std::int64_t block;
+    std::exception_ptr failure;
+  };
+
+  static bool IsOutOfMemory(const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  // Makes and writes blocks first to blocks - 1 on `threads` threads; the threads end and the ring
+  // is freed before it returns or raises.
+  void RunFrom(std::int64_t first, std::int64_t blocks, unsigned threads, const Write& write) {
+    blocks_ = blocks;
+    // A single block is no reason to start threads.
+    callerFormats_ = threads == 2;
+    const unsigned wanted = callerFormats_ ? 1 : threads;
+    const auto workers =
+        static_cast<unsigned>(blocks - first < 2 || threads < 2 ? 0 : std::min<std::int64_t>(blocks - first, wanted));
+    entries_ = std::vector<Entry>(workers == 0 ? 1 : workers + 2);
+    for (std::int64_t block = first; block < first + static_cast<std::int64_t>(entries_.size()); ++block) {
+      EntryOf(block).freeFor.store(Mark(block));
+    }
+    next_.store(first);
+    nextRead_.store(Mark(first));
+    workers_ = std::vector<std::thread>(workers);
+    if (workers == 0 || !StartWorker(0)) {
+      for (std::int64_t block = first; block < blocks; ++block) {
+        Slot& slot = entries_[0].slot;
+        read_(slot, block);
+        format_(slot, block, 0);
+        write(slot, block);
+      }
+      entries_.clear();
+      return;
+    }
+    try {
+      for (std::int64_t block = first; block < blocks; ++block) WriteInTurn(block, write, threads);
+    } catch (...) {
+      Stop();
+      entries_.clear();
+      throw;
+    }
+    Stop();
+    entries_.clear();
+  }
 
   // Waits until `word` marks `block`; false when the run stopped first.
   static bool AwaitBlock(Word& word, std::int64_t block) {
@@ -131,12 +177,15 @@ class BlockPipeline {
     WorkerLoop(worker);
   }
 
-  void WriteInTurn(std::int64_t block, const Write& write) {
+  void WriteInTurn(std::int64_t block, const Write& write, unsigned threads) {
     Entry& entry = EntryOf(block);
     while (callerFormats_ && entry.ready.load(std::memory_order_acquire) != Mark(block) && MakeBlockAhead(block)) {
     }
     AwaitBlock(entry.ready, block);
-    if (entry.failure) std::rethrow_exception(entry.failure);
+    if (entry.failure) {
+      if (threads > 1 && IsOutOfMemory(entry.failure)) throw OutOfMemoryAt{block, entry.failure};
+      std::rethrow_exception(entry.failure);
+    }
     write(entry.slot, block);
     Publish(entry.freeFor, block + static_cast<std::int64_t>(entries_.size()));
   }

@@ -1,13 +1,14 @@
 // The block pipeline: blocks come out in order whatever the threads, a source that cannot read in
 // parallel is read in order, a failure anywhere ends the run with every earlier block written and no
-// later one, whoever made the blocks (with two threads the caller makes blocks too), and workers that
-// cannot start leave the blocks to those that did.
+// later one, whoever made the blocks (with two threads the caller makes blocks too), workers that
+// cannot start leave the blocks to those that did, and a run out of memory goes on with fewer.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -55,13 +56,27 @@ struct Outcome {
   bool raised = false;
 };
 
+// Which threads run out of memory, at which stage: every worker that is not the caller's thread
+// (those of `workers` alone, when some are named, at the format), or the caller's thread too.
+struct Starving {
+  Stage stage = Stage::none;
+  std::set<unsigned> workers;
+  bool callerToo = false;
+};
+
 // Runs `blocks` blocks; the stage `failing` raises at block `failAt`.
 Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Stage failing = Stage::none,
-                  std::int64_t failAt = -1, const ChosenStarts& starts = {}) {
+                  std::int64_t failAt = -1, const ChosenStarts& starts = {}, const Starving& starving = {}) {
   Outcome outcome;
   const std::thread::id caller = std::this_thread::get_id();
+  auto starves = [&](Stage stage, unsigned worker) {
+    if (starving.stage != stage) return false;
+    if (std::this_thread::get_id() == caller) return starving.callerToo;
+    return starving.workers.empty() || starving.workers.count(worker) != 0;
+  };
   std::mutex readLock;
   auto read = [&](Slot& slot, std::int64_t block) {
+    if (starves(Stage::read, 0)) throw std::bad_alloc();
     if (failing == Stage::read && block == failAt) throw std::runtime_error("read");
     slot.read = block;
     std::lock_guard<std::mutex> lock(readLock);
@@ -69,6 +84,7 @@ Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Sta
   };
   auto format = [&](Slot& slot, std::int64_t block, unsigned worker) {
     if (worker >= threads) throw std::logic_error("worker index out of range");
+    if (starves(Stage::format, worker)) throw std::bad_alloc();
     if (failing == Stage::format && block == failAt) throw std::runtime_error("format");
     slot.text = std::to_string(slot.read * 3);
     std::lock_guard<std::mutex> lock(readLock);
@@ -84,6 +100,8 @@ Outcome RunBlocks(unsigned threads, bool parallelReads, std::int64_t blocks, Sta
       outcome.written.push_back(block);
     });
   } catch (const std::runtime_error&) {
+    outcome.raised = true;
+  } catch (const std::bad_alloc&) {
     outcome.raised = true;
   }
   outcome.asked = *starts.asked;
@@ -186,5 +204,38 @@ TEST(BlockPipeline, ARunThatEndsWhileWorkersStartWaitsForThem) {
     Outcome outcome = RunBlocks(16, true, 100, stage, 0, starts);
     EXPECT_TRUE(outcome.raised);
     EXPECT_TRUE(outcome.written.empty());
+  }
+}
+
+// A block not made for want of memory ends the threads once every block before it is written, and
+// the run goes on from it with half the threads, down to the caller alone: the same blocks in the
+// same order. Only a caller without memory fails.
+TEST(BlockPipeline, WorkersWithoutMemoryLeaveTheBlocksToTheOthers) {
+  struct Case {
+    std::string name;
+    Starving starving;
+    bool raised;
+  };
+  const Case cases[] = {
+      {"every worker at its first read", {Stage::read, {}, false}, false},
+      {"every worker at its first format", {Stage::format, {}, false}, false},
+      {"workers 0 and 3 at their first format", {Stage::format, {0, 3}, false}, false},
+      {"the caller too", {Stage::format, {}, true}, true},
+  };
+  for (const Case& c : cases) {
+    for (unsigned threads : {2u, 4u, 8u}) {
+      for (bool parallelReads : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads, parallel " << parallelReads);
+        Outcome outcome = RunBlocks(threads, parallelReads, 300, Stage::none, -1, {}, c.starving);
+        EXPECT_EQ(outcome.raised, c.raised);
+        if (!c.raised) {
+          EXPECT_EQ(outcome.written, Upto(300));
+        }
+        if (c.starving.workers.empty() && !c.raised) {
+          // Blocks the caller made ahead before a restart are made again after it.
+          EXPECT_GE(outcome.madeByCaller, 300) << "every block is left to the caller";
+        }
+      }
+    }
   }
 }
