@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,58 @@ unsigned Workers(unsigned jobs, std::size_t runs) {
   return static_cast<unsigned>(std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(runs, 1)));
 }
 
+// How many conversions may go at once: all the workers, until the process runs out of file
+// descriptors (`ulimit -n`); then no more than were going without running out.
+class RunGate {
+ public:
+  explicit RunGate(unsigned allowed) : allowed_(allowed) {}
+
+  void Enter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return active_ < allowed_; });
+    ++active_;
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --active_;
+    changed_.notify_all();
+  }
+  // Leaves after a run that found no file descriptor free; answers whether others were going, which
+  // hold descriptors that their end frees: the run is then tried again.
+  bool LeaveOutOfFiles() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --active_;
+    const bool others = active_ > 0;
+    if (others) allowed_ = std::min(allowed_, active_);
+    changed_.notify_all();
+    return others;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  unsigned allowed_;
+  unsigned active_ = 0;
+};
+
+// A run that finds no file descriptor free waits for fewer runs and is tried again; only a run that
+// runs out alone fails.
+int RunThroughGate(RunGate& gate, const RunRequest& run) {
+  for (;;) {
+    gate.Enter();
+    const int status = RunConversion(run, true);
+    if (status != kOutOfFileDescriptors) {
+      gate.Leave();
+      return status;
+    }
+    if (!gate.LeaveOutOfFiles()) break;
+  }
+  gate.Enter();
+  const int status = RunConversion(run);
+  gate.Leave();
+  return status;
+}
+
 }  // namespace
 
 unsigned FormattingThreadsPerRun(unsigned machineThreads, unsigned jobs, std::size_t runs) {
@@ -44,8 +98,9 @@ int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
 
   std::vector<int> results(runs.size(), 1);
   std::atomic<std::size_t> next{0};
+  RunGate gate(workers);
   auto work = [&] {
-    for (std::size_t i = next++; i < runs.size(); i = next++) results[i] = RunConversion(runs[i]);
+    for (std::size_t i = next++; i < runs.size(); i = next++) results[i] = RunThroughGate(gate, runs[i]);
   };
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < workers; ++i) {

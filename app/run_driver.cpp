@@ -1,6 +1,7 @@
 #include "app/run_driver.h"
 
 #include <csignal>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,7 +190,7 @@ void EndIfTheReaderHasGone(const RunRequest& run, const morvane::Error& error) {
 
 }  // namespace
 
-int RunConversion(const RunRequest& run) {
+int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
   bool dataMissing = false;
   std::optional<morvane::WaveformFile> input;
   try {
@@ -207,6 +208,8 @@ int RunConversion(const RunRequest& run) {
     }
     dataMissing = WarnOfMissingValues(run, *input);
   } catch (const morvane::Error& error) {
+    const bool outOfFiles = error.SystemError() == EMFILE || error.SystemError() == ENFILE;
+    if (mayRetryWithFewerFiles && outOfFiles) return kOutOfFileDescriptors;
     EndIfTheReaderHasGone(run, error);
     PrintFailure(run, error, input ? input->Internals().waveform.get() : nullptr);
     return 1;

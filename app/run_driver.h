@@ -8,4 +8,9 @@
 // cause other than the end of the file: a read error, or an input that changed while it was read.
 inline constexpr int kConvertedWithDataMissing = 3;
 
-int RunConversion(const RunRequest& run);
+// What RunConversion answers, when told to, instead of failing for want of file descriptors (the
+// process's or the system's): nothing was written or printed, and the run may be tried again once
+// fewer files are open.
+inline constexpr int kOutOfFileDescriptors = -1;
+
+int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles = false);

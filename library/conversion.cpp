@@ -35,7 +35,7 @@ void RequireFormat(std::int32_t format) {
 void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSettings& settings, const CFile& input) {
   CFileException error;
   if (!file.Create(name.c_str(), &error, !settings.unixLineEnds)) {
-    throw Error(ErrorKind::cannotCreateOutput, name, error.what());
+    throw Error(ErrorKind::cannotCreateOutput, name, error.what(), error.OsError());
   }
   if (file.Overwrites(input)) {
     DiscardFailedOutput(file);

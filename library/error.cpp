@@ -38,6 +38,11 @@ Error::Error(ErrorKind kind, std::string fileName, std::vector<std::string> reas
       fileName_(std::move(fileName)),
       reasons_(std::move(reasons)) {}
 
+Error::Error(ErrorKind kind, std::string fileName, std::string reason, int systemError)
+    : Error(kind, std::move(fileName), std::move(reason)) {
+  systemError_ = systemError;
+}
+
 const std::string& Error::Reason() const {
   static const std::string none;
   return reasons_.empty() ? none : reasons_.front();

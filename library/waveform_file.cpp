@@ -46,7 +46,7 @@ WaveformFile::WaveformFile(const std::string& path) : parts_(std::make_unique<Pa
   parts_->path = path;
   CFileException openError(CFileException::none, -1);
   if (!parts_->file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareExclusive, &openError)) {
-    throw Error(ErrorKind::cannotOpenInput, path, openError.what());
+    throw Error(ErrorKind::cannotOpenInput, path, openError.what(), openError.OsError());
   }
   parts_->waveform = std::make_unique<QuenWfm>(&parts_->file);
   parts_->problem = DescribeUnconvertibleInput(*parts_->waveform, path);

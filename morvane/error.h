@@ -22,17 +22,22 @@ class Error : public std::runtime_error {
   // A failed conversion may give several reasons, in the order in which they arose: the file
   // error, then a failure to remove the unfinished output.
   Error(ErrorKind kind, std::string fileName, std::vector<std::string> reasons);
+  // A file that cannot be opened: the system's error number too.
+  Error(ErrorKind kind, std::string fileName, std::string reason, int systemError);
 
   ErrorKind Kind() const { return kind_; }
   const std::string& FileName() const { return fileName_; }
   // The first reason, or nothing when none was given.
   const std::string& Reason() const;
   const std::vector<std::string>& Reasons() const { return reasons_; }
+  // The errno value of a file that could not be opened, or 0.
+  int SystemError() const { return systemError_; }
 
  private:
   ErrorKind kind_;
   std::string fileName_;
   std::vector<std::string> reasons_;
+  int systemError_ = 0;
 };
 
 }  // namespace morvane

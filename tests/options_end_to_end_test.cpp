@@ -1,6 +1,7 @@
 // The options as a user meets them: the built program in both forms, with every export setting, a
 // batch of files, the standard streams, help and version.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <csignal>
@@ -267,6 +268,37 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
   RunOptions inOut;
   inOut.workingDirectory = dir / "out";
   EXPECT_EQ(testproc::RunMorvane({"-t", "csv", "-q", "../a.wfm", "../b.wfm"}, inOut).err, "");
+}
+
+// A limit on open files lowers how many conversions go at once; it never fails a file.
+TEST(Batch, ALimitOnOpenFilesConvertsEveryFile) {
+  TempDir dir;
+  // Long enough that eight conversions overlap, each holding its input and output open.
+  WfmRecipe recipe;
+  for (int i = 0; i < 20'000; ++i) recipe.raw.push_back(i % 300);
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 100; ++i) {
+    inputs.push_back("in" + std::to_string(i) + ".wfm");
+    wfmtest::WriteWfm(dir / inputs.back(), i % 10 == 0 ? SmallDatabase() : recipe);
+  }
+  std::vector<std::string> unlimited = {"-q", "-t", "csv", "-d", "free"};
+  unlimited.insert(unlimited.end(), inputs.begin(), inputs.end());
+  ASSERT_EQ(RunMorvaneIn(dir, unlimited).exitStatus, 0);
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("-j " + jobs);
+    std::vector<std::string> arguments = {"-t", "csv", "-j", jobs, "-d", "limited"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    RunOptions options;
+    options.limits = {{RLIMIT_NOFILE, 8}};
+    RunResult run = RunMorvaneIn(dir, arguments, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("Morvane: 100 converted, 0 failed\n")) << run.err;
+    for (const std::string& input : inputs) {
+      const std::string output = input.substr(0, input.size() - 3) + "csv";
+      EXPECT_EQ(ReadFileBytes(dir / ("limited/" + output)), ReadFileBytes(dir / ("free/" + output))) << output;
+    }
+    std::filesystem::remove_all(dir / "limited");
+  }
 }
 
 TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {

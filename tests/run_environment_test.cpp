@@ -96,6 +96,39 @@ INSTANTIATE_TEST_SUITE_P(RunEnvironment, ThreadLimit,
                                            ThreadLimitCase{"MathFloat64", "/MLAB", wfmtest::kFloat64}),
                          [](const ::testing::TestParamInfo<ThreadLimitCase>& info) { return info.param.name; });
 
+// An address-space limit is no failure: the default threads fit a `ulimit -v 800000`, and under a
+// limit that the threads asked for cannot all fit, the run goes on with fewer: the bytes of a run
+// without a limit.
+TEST(RunEnvironment, AnAddressSpaceLimitGivesTheBytesOfAnUnlimitedRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "no address-space limit under the address sanitizer, which reserves more than any allows";
+#endif
+  TempDir dir;
+  WfmRecipe recipe;
+  wfmtest::WriteLargeWfm(dir / "in.wfm", recipe, 2'000'000,
+                         [](std::uint32_t, std::uint32_t point) { return static_cast<double>(point * 7 % 30011) - 15000; });
+  struct Case {
+    std::string name;
+    long kilobytes;
+    std::string threads;  // empty: the default
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"in.wfm", "/CSV", "out.txt"}, std::vector<std::string>{"-t", "mlab", "-o", "out.txt", "in.wfm"}}) {
+    ASSERT_EQ(RunMorvaneIn(dir, arguments).exitStatus, 0);
+    const std::string expected = ReadFileBytes(dir / "out.txt");
+    for (const Case& c : {Case{"the default threads", 800'000, ""}, Case{"64 threads", 160'000, "64"}}) {
+      SCOPED_TRACE(arguments[1] + ", " + c.name);
+      RunOptions options;
+      options.limits = {{RLIMIT_AS, c.kilobytes * 1024}};
+      if (!c.threads.empty()) options.environment = {{"MORVANE_THREADS", c.threads}};
+      RunResult run = RunMorvaneIn(dir, arguments, options);
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(run.err.find("Fatal"), std::string::npos) << run.err;
+      EXPECT_TRUE(ReadFileBytes(dir / "out.txt") == expected) << "different bytes under the limit";
+    }
+  }
+}
+
 TEST(RunEnvironment, AnyThreadSettingGivesTheSameBytes) {
   TempDir dir;
   WriteManyBlocks(dir / "in.wfm", wfmtest::kInt16);
