@@ -63,6 +63,7 @@ void PrintHelp() {
   PrintLine(Stream::output, {"  morvane -t txt -j 4 -d out *.wfm             # four files at a time into out/"});
   PrintLine(Stream::output, {"  morvane -t csv --points 200:300 --orientation rows-down db.wfm"});
   PrintLine(Stream::output, {"  morvane -t csv --time -1ms:2ms --every 10 scope.wfm"});
+  PrintLine(Stream::output, {"  morvane -t csv --table scope.wfm             # pandas.read_csv reads it as is"});
   PrintLine(Stream::output, {"  morvane -t mcad --header-file scope.hdr scope.wfm"});
   PrintLine(Stream::output, {"  morvane -t npy scope.wfm                     # scope.npy: numpy.load(\"scope.npy\")"});
   PrintLine(Stream::output, {"  morvane -t mat scope.wfm                     # scope.mat: load(\"scope.mat\")"});

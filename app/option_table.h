@@ -26,6 +26,7 @@ enum OptionId : int {
   kOptProgress,
   kOptTime,
   kOptEvery,
+  kOptTable,
 };
 
 struct OptionSpec {
@@ -49,6 +50,7 @@ inline constexpr OptionSpec kOptions[] = {
     {kOptOrientation, '\0', "orientation", "ORDER",
      "database lines: 1 rows-up, 2 rows-down, 3 columns-up, 4 columns-down"},
     {kOptNoHeader, '\0', "no-header", "", "write no header cells, no time column (csv, txt), no header values"},
+    {kOptTable, '\0', "table", "", "a plain table: a line of column names, then a column per frame"},
     {kOptHeaderFile, '\0', "header-file", "FILE", "write the header values of mcad and mlab to FILE"},
     {kOptNan, '\0', "nan", "TEXT", "write a sample that is not a number as TEXT (default #N/A)"},
     {kOptLineEnds, '\0', "line-ends", "lf|crlf", "end lines with LF, or with CR LF (the default)"},

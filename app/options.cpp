@@ -128,6 +128,9 @@ class Parser {
           BadValue(spec, value, "a count of at least 1");
         }
         return;
+      case kOptTable:
+        settings.table = true;
+        return;
       case kOptOrientation:
         if (std::optional<std::int32_t> orientation = option_values::ParseOrientation(value)) {
           settings.orientation = *orientation;
@@ -293,6 +296,9 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   }
   // Both name the same points.
   if (parser.Seen(kOptTime) && parser.Seen(kOptPoints)) return parser.Fail("--time and --points both choose the points; give one");
+  if (parser.Seen(kOptTable) && parser.Seen(kOptHeaderFile)) {
+    return parser.Fail("--table writes no header values; it takes no --header-file");
+  }
   if (!converter) return;
   if (parser.Seen(kOptOutput) && parser.Seen(kOptOutputDirectory)) {
     return parser.Fail("-o names the output itself; it takes no -d");
@@ -302,7 +308,7 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   // A binary format holds the numbers themselves: no text of them to choose, and no header.
   const ExportFormat* format = FindFormatByCode(parsed.format);
   if (format == nullptr || format->IsText()) return;
-  for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile}) {
+  for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile, kOptTable}) {
     if (parser.Seen(id)) {
       return parser.Fail("option " + NameOf(*SpecOf(id)) + " applies to text formats only, not to " +
                          std::string(format->name));

@@ -85,7 +85,7 @@ _morvane()
     case $cur in
         --*)
             _morvane_add -W '--to= --output= --output-dir= --jobs= --frames= --points= --time= --every= --orientation=
-                --no-header --header-file= --nan= --line-ends= --exact --fsync --info --json --progress
+                --table --no-header --header-file= --nan= --line-ends= --exact --fsync --info --json --progress
                 --quiet --help --version' -- "$cur"
             _morvane_words
             if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then

@@ -38,7 +38,7 @@ std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTunin
   bool succeeded = false;
   if (const ExportFormat* format = FindFormatByCode(request.format)) {
     try {
-      const FormatWriter writer = isDatabase ? format->databaseWriter : format->waveformWriter;
+      const FormatWriter writer = format->WriterFor(isDatabase, request.settings.table && format->HasTable());
       succeeded = writer(*request.outputFile, *request.source, JobFor(request, *format, tuning));
     } catch (const std::bad_alloc&) {
       ReportFailure("Out of memory");

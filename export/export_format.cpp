@@ -3,6 +3,7 @@
 #include <array>
 
 #include "export/database_writers.h"
+#include "export/table_writers.h"
 #include "export/waveform_writers.h"
 
 // The binary formats' writers, one file each.
@@ -15,13 +16,15 @@ namespace {
 
 constexpr std::array kFormats{
     ExportFormat{"txt", "/TXT", 2, "txt", "\t", "spreadsheet table, cells separated by a tab",
-                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true},
+                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true, WriteSpreadsheetTableWaveform,
+                 WriteSpreadsheetTableDatabase},
     ExportFormat{"csv", "/CSV", 1, "csv", ",", "spreadsheet table, cells separated by commas",
-                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true},
+                 WriteSpreadsheetWaveform, WriteSpreadsheetDatabase, false, true, WriteSpreadsheetTableWaveform,
+                 WriteSpreadsheetTableDatabase},
     ExportFormat{"mcad", "/MCAD", 3, "dat", "\t", "bare numbers for a mathematics package", WriteMathWaveform,
-                 WriteMathDatabase, true, false},
+                 WriteMathDatabase, true, false, WriteMathTableWaveform, WriteMathDatabase},
     ExportFormat{"mlab", "/MLAB", 4, "dat", "\t", "the same as mcad, byte for byte", WriteMathWaveform,
-                 WriteMathDatabase, true, false},
+                 WriteMathDatabase, true, false, WriteMathTableWaveform, WriteMathDatabase},
     ExportFormat{"npy", "", 11, "npy", "", "NumPy array: float64 values, or the int64 counts", WriteNpyWaveform,
                  WriteNpyDatabase, false, false},
     ExportFormat{"mat", "", 12, "mat", "", "MATLAB file: values, time and info; or counts", WriteMatWaveform,

@@ -26,9 +26,18 @@ struct ExportFormat {
   FormatWriter databaseWriter;
   bool headerValues;              // writes header values to a header file of their own
   bool restartsColumnsBeyondRecord;  // a first database column beyond the record exports from the first
+  // The plain tables of --table; none for a format that has no table.
+  FormatWriter tableWaveformWriter = nullptr;
+  FormatWriter tableDatabaseWriter = nullptr;
 
   // Text layouts take the not-a-number text, line ends, exact numbers and header cells.
   bool IsText() const { return !separator.empty(); }
+  bool HasTable() const { return tableWaveformWriter != nullptr; }
+  // The writer for a kind of data, as a table or not.
+  FormatWriter WriterFor(bool database, bool table) const {
+    if (table) return database ? tableDatabaseWriter : tableWaveformWriter;
+    return database ? databaseWriter : waveformWriter;
+  }
 };
 
 // In the order that the usage texts list them.

@@ -31,6 +31,10 @@ struct ExportSettings {
   double lastTime = std::numeric_limits<double>::infinity();
   // Of the chosen points, the first and every pointStep-th after it: decimation without filtering.
   std::int32_t pointStep = 1;
+  // Plain tables: a line naming the columns, then a line per point with a column per frame (per
+  // database line, its row value or time and its counts); the math layouts give the bare
+  // points-by-frames matrix. A format without a table ignores it.
+  bool table = false;
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

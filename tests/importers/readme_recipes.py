@@ -80,6 +80,15 @@ def make_outputs(work, args):
     for name, path in inputs.items():
         for switch, extension in (("/CSV", "csv"), ("/TXT", "txt"), ("/MLAB", "dat")):
             run([args.morvane, path, switch, f"{name}.{extension}"], work)
+    # The plain tables, of every input and of five frames.
+    run([args.make_wfm, "frames.wfm", "--points", "30", "--frames", "5", "--label", "CH1", "--pattern", "random"], work)
+    inputs["frames"] = "frames.wfm"
+    for name, path in inputs.items():
+        run([args.morvane, "-q", "-t", "csv", "--table", "-o", f"{name}_table.csv", path], work)
+    run([args.morvane, "-q", "-t", "mlab", "--table", "-o", "frames_table.dat", "frames.wfm"], work)
+    for frame in range(1, 6):
+        run([args.morvane, "-q", "-t", "mlab", "--frames", str(frame), "-o", f"frames_frame{frame}.dat", "frames.wfm"],
+            work)
 
 
 def number(text):
@@ -120,11 +129,39 @@ def check_missing_points_exist(work):
     check(missing > 0, f"the cut example has missing points ({missing})")
 
 
+def table_recipe(recipe, name):
+    """A --table recipe over the tables of the set `name` in place of the shipped example's."""
+    return recipe.replace("scope_table.", name + "_table.")
+
+
+def check_pandas_tables(work, readme):
+    recipe = recipes(readme, "python pandas-table")[0]
+    for name, label in SETS.items():
+        got = {}
+        exec(table_recipe(recipe, name), got)
+        table = got["table"]
+        check(list(table.columns)[0] == "time [s]" and list(table.columns)[1].startswith(label),
+              f"pandas: {name}_table.csv names {list(table.columns)}")
+        # The converter form ends a cut frame where the file ends; the first form writes the rest #N/A.
+        held = len(table) if name == "cut" else None
+        check(held is None or 0 < held < len(expected_values(work, name)), f"pandas: {name}_table.csv ends with the file")
+        check(same_numbers(table.iloc[:, 0], expected_times(work, name)[:held]), f"pandas: {name}_table.csv times")
+        check(same_numbers(table.iloc[:, 1], expected_values(work, name)[:held]), f"pandas: {name}_table.csv values")
+    frames = got["frames"]
+    check(len(frames.columns) == 6 and frames.columns[5] == "CH1 frame 5 [V]", f"pandas: frames names {list(frames.columns)}")
+    for frame in range(1, 6):
+        check(same_numbers(frames.iloc[:, frame], expected_values(work, f"frames_frame{frame}")),
+              f"pandas: frames_table.csv frame {frame}")
+    check(got["counts"].tolist() == expected_counts(work), "pandas: database_table.csv counts")
+    check(len(got["column_times"]) == len(expected_counts(work)[0]), "pandas: database_table.csv column times")
+
+
 def try_pandas(work, readme):
     try:
         import pandas  # noqa: F401
     except ImportError:
         return False
+    check_pandas_tables(work, readme)
     recipe = recipes(readme, "python pandas")[0]
     for name, label in SETS.items():
         got = {}
@@ -148,6 +185,11 @@ def try_numpy(work, readme):
         exec(for_set(recipe, name), got)
         check(same_numbers(got["values"], expected_values(work, name)), f"numpy: {name}.dat values")
         check(got["counts"].tolist() == expected_counts(work), "numpy: database.dat counts")
+    got = {}
+    exec(recipes(readme, "python numpy-table")[0], got)
+    for frame in range(1, 6):
+        check(same_numbers(got["matrix"][:, frame - 1], expected_values(work, f"frames_frame{frame}")),
+              f"numpy: frames_table.dat column {frame}")
     # The pitfall the README warns of: "#N/A" lines vanish.
     kept = present(expected_values(work, "cut"))
     with numpy.testing.suppress_warnings() as quiet:
@@ -263,6 +305,18 @@ def try_spreadsheet(work, readme):
         cells = [cell for row in rows[: len(want) // 2] for cell in row[3:5]]
         check(len(cells) == len(want) and all(map(spreadsheet_cell_holds, cells, want)),
               f"spreadsheet: {name}.csv times and values, #N/A as text")
+    # The default import of a plain table: the names in row 1, the time and the value below.
+    table_import = recipes(readme, "sh spreadsheet-table")[0]
+    for name, label in SETS.items():
+        run(["sh", "-c", table_recipe(table_import, name)], work, env=environment)
+        rows = ods_rows(os.path.join(work, name + "_table.ods"))
+        check(rows[0][0] == ("string", "time [s]") and rows[0][1][1].startswith(label),
+              f"spreadsheet: {name}_table.csv names {rows[0][:2]!r}")
+        held = len(rows) - 1 if name == "cut" else None
+        want = [x for pair in zip(expected_times(work, name)[:held], expected_values(work, name)[:held]) for x in pair]
+        cells = [cell for row in rows[1: 1 + len(want) // 2] for cell in row[0:2]]
+        check(len(cells) == len(want) and all(map(spreadsheet_cell_holds, cells, want)),
+              f"spreadsheet: {name}_table.csv times and values, #N/A as text")
     return True
 
 
