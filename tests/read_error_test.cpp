@@ -100,16 +100,21 @@ TEST(ReadError, InsideTheCurveCostsOnlyThePointsItHits) {
   }
 }
 
-// Cells that the failure hits read as 0; every other cell comes from its own place.
-TEST(ReadError, InsideADatabaseCostsOnlyTheCellsItHits) {
-  TempDir dir;
+// 300 columns of 200 cells in column order; no count is 0.
+WfmRecipe Database() {
   WfmRecipe recipe;
   recipe.database = true;
   recipe.storageType = 5;
   recipe.cells.assign(300, std::vector<std::int64_t>(200, 0));
   for (std::uint32_t c = 0; c < 300; ++c)
     for (std::uint32_t r = 0; r < 200; ++r) recipe.cells[c][r] = 72623859790382856 + 1000003 * c + r;
-  wfmtest::WriteWfm(dir / "in.wfm", recipe);
+  return recipe;
+}
+
+// Cells that the failure hits read as 0; every other cell comes from its own place.
+TEST(ReadError, InsideADatabaseCostsOnlyTheCellsItHits) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", Database());
   for (const std::string formatSwitch : {"/MLAB", "/CSV"}) {
     SCOPED_TRACE(formatSwitch);
     const std::vector<std::string> clean = Split(CleanOutput(dir, formatSwitch), "\r\n,\t");
@@ -134,16 +139,6 @@ TEST(ReadError, InsideADatabaseCostsOnlyTheCellsItHits) {
 // ---------------------------------------------------------------------------------------------
 // A read error is said with the system's reason, the byte it struck and what it cost; the converter
 // form keeps the output and answers 3, the specified form keeps its status 0.
-
-WfmRecipe Database() {
-  WfmRecipe recipe;
-  recipe.database = true;
-  recipe.storageType = 5;
-  recipe.cells.assign(300, std::vector<std::int64_t>(200, 0));
-  for (std::uint32_t c = 0; c < 300; ++c)
-    for (std::uint32_t r = 0; r < 200; ++r) recipe.cells[c][r] = 1 + 1000003 * c + r;
-  return recipe;
-}
 
 std::size_t CountOf(const std::vector<std::string>& pieces, const std::string& piece) {
   return static_cast<std::size_t>(std::count(pieces.begin(), pieces.end(), piece));

@@ -45,6 +45,7 @@ bool IsTheFailingFile(int fd) {
          named.st_ino == open.st_ino;
 }
 
+// Whether a read of `count` bytes at `position` covers the byte that `offsetVariable` names.
 bool Covers(const char* offsetVariable, off_t position, size_t count, off_t& offset) {
   const char* offsetText = std::getenv(offsetVariable);
   if (offsetText == nullptr || count == 0 || position < 0) return false;
@@ -68,10 +69,8 @@ void GrowOnce(int fd, off_t position, size_t count) {
 // starts on it and must fail.
 bool AllowedCount(int fd, off_t position, size_t& count) {
   GrowOnce(fd, position, count);
-  const char* offsetText = std::getenv("FAULT_SHIM_READ_OFFSET");
-  if (offsetText == nullptr || count == 0 || position < 0 || !IsTheFailingFile(fd)) return true;
-  const off_t failAt = static_cast<off_t>(std::strtoll(offsetText, nullptr, 10));
-  if (position > failAt || failAt >= position + static_cast<off_t>(count)) return true;
+  off_t failAt = 0;
+  if (!Covers("FAULT_SHIM_READ_OFFSET", position, count, failAt) || !IsTheFailingFile(fd)) return true;
   if (position == failAt) return false;
   count = static_cast<size_t>(failAt - position);
   return true;
