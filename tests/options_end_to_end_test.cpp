@@ -272,6 +272,10 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
 
 // A limit on open files lowers how many conversions go at once; it never fails a file.
 TEST(Batch, ALimitOnOpenFilesConvertsEveryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks open pipes, and report false faults where none is free.
+  GTEST_SKIP() << "no limit on open files under the sanitizers, whose checks need descriptors of their own";
+#endif
   TempDir dir;
   // Long enough that eight conversions overlap, each holding its input and output open.
   WfmRecipe recipe;
