@@ -9,6 +9,7 @@
 #include "app/clipping_warning.h"
 #include "app/progress_meter.h"
 #include "app/shown_name.h"
+#include "app/spreadsheet_limit.h"
 #include "app/text_escape.h"
 #include "export/export_format.h"
 #include "export/export_range.h"
@@ -207,6 +208,7 @@ int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
       });
     }
     dataMissing = WarnOfMissingValues(run, *input);
+    WarnOfSpreadsheetLimit(run, *input);
   } catch (const morvane::Error& error) {
     const bool outOfFiles = error.SystemError() == EMFILE || error.SystemError() == ENFILE;
     if (mayRetryWithFewerFiles && outOfFiles) return kOutOfFileDescriptors;

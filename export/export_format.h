@@ -33,6 +33,8 @@ struct ExportFormat {
   // Text layouts take the not-a-number text, line ends, exact numbers and header cells.
   bool IsText() const { return !separator.empty(); }
   bool HasTable() const { return tableWaveformWriter != nullptr; }
+  // A table for a spreadsheet: the text layouts whose header values are cells of the output.
+  bool IsSpreadsheet() const { return IsText() && !headerValues; }
   // The writer for a kind of data, as a table or not.
   FormatWriter WriterFor(bool database, bool table) const {
     if (table) return database ? tableDatabaseWriter : tableWaveformWriter;
