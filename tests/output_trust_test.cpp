@@ -262,7 +262,14 @@ TEST_F(OutputDurability, LeftoversOfKilledRunsAreRemovedAndNothingElseOfTheirPat
     const std::vector<std::string> before = HiddenFiles(dir);
     Child child({"in.wfm", "/CSV", output}, options);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (HiddenFiles(dir) == before && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Until its own file is there: the earlier leftover may go first.
+    auto ownFile = [&] {
+      for (const std::string& name : HiddenFiles(dir)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) return true;
+      }
+      return false;
+    };
+    while (!ownFile() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
     ::kill(child.Id(), SIGKILL);
     child.Finish();
     const std::vector<std::string> now = HiddenFiles(dir);
