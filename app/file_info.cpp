@@ -1,5 +1,6 @@
 #include "app/file_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,22 @@ std::string_view EncodingName(const SampleEncoding& encoding) {
 // A database in any other order is not convertible and never described.
 std::string_view StorageOrderName(std::uint32_t storageType) { return storageType == 4 ? "row order" : "column order"; }
 
+// A file cut short holds fewer points than its header promises: how many begin in it, counted as
+// the exports count them (a frame that begins past the end of the file holds none, and a point cut
+// in half is written as missing).
+void AddPointsInFile(std::vector<Fact>& facts, QuenWfm& waveform, const morvane::WaveformInfo& info) {
+  const std::int64_t points = info.recordLength;
+  const std::int64_t frames = std::max<std::int64_t>(1, info.frameCount);
+  const std::int64_t promised = points * frames;
+  if (promised == 0) return;
+  const std::int64_t begun = waveform.FramesInFile(0, frames, 0, points).frames;
+  const std::int64_t held =
+      begun == 0 ? 0 : (begun - 1) * points + waveform.FramesInFile(begun - 1, 1, 0, points).firstFramePoints;
+  if (held >= promised) return;
+  facts.push_back({"points in file", "points_in_file", held, "of " + std::to_string(promised)});
+  facts.push_back({"points promised", "points_promised", promised, {}, true});
+}
+
 // Only called for a waveform that the conversion would accept. The library's summary gives what it
 // holds; the rest comes from the header.
 std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) {
@@ -76,10 +93,13 @@ std::vector<Fact> FactsOf(const morvane::WaveformInfo& info, QuenWfm& waveform) 
       {"trigger time", "trigger_time", info.triggerTime, horizontalUnits},
       {"horizontal offset", "horizontal_offset", info.horizontalOffset, horizontalUnits},
       // The time of point (or column) i is sample_interval * (i - trigger_point), exactly as the
-      // outputs compute it; this is i = 0.
-      {"first sample time", "first_sample_time", waveform.GetSampleTime(0), horizontalUnits, true},
+      // outputs compute it: the span of the record, from i = 0 to the last.
+      {"first sample time", "first_sample_time", waveform.GetSampleTime(0), horizontalUnits},
+      {"last sample time", "last_sample_time", waveform.GetSampleTime(std::max(0, info.recordLength - 1)),
+       horizontalUnits},
       {"label", "label", Text{info.label}},
   };
+  if (!database) AddPointsInFile(facts, waveform, info);
   const std::string& verticalUnits = info.verticalUnits;
   if (database) {
     // The rows' values: offset + interval * (row - user offset).

@@ -103,12 +103,12 @@ std::string ExpectedCommon(const std::string& file, int version, ByteOrder order
 
 std::string ExpectedWaveform(const std::string& file, int version, ByteOrder order, const std::string& encoding,
                              int recordLength, int frames, int triggerPoint, const std::string& horizontalOffset,
-                             const std::string& firstSampleTime) {
+                             const std::string& firstSampleTime, const std::string& lastSampleTime) {
   return ExpectedCommon(file, version, order) + ", \"data\": \"waveform\", \"sample_encoding\": " + Quoted(encoding) +
          ", \"record_length\": " + std::to_string(recordLength) + ", \"frames\": " + std::to_string(frames) +
          ", \"sample_interval\": 1e-06, \"horizontal_units\": \"s\", \"trigger_point\": " +
          std::to_string(triggerPoint) + ", \"trigger_time\": 5e-07, \"horizontal_offset\": " + horizontalOffset +
-         ", \"first_sample_time\": " + firstSampleTime +
+         ", \"first_sample_time\": " + firstSampleTime + ", \"last_sample_time\": " + lastSampleTime +
          ", \"label\": \"CH1\", \"vertical_scale\": 0.25, \"vertical_offset\": -1.5, \"vertical_units\": \"V\"}\n";
 }
 
@@ -121,17 +121,17 @@ TEST(FileInfo, JsonOfEveryVersionByteOrderAndKind) {
       const std::string tag = std::to_string(version) + (order == ByteOrder::big ? "b" : "l");
       const std::string waveform = dir / ("wave" + tag + ".wfm");
       wfmtest::WriteWfm(waveform, Waveform(version, order));
-      expected += ExpectedWaveform(waveform, version, order, "int16", 10, 1, 0, "-5e-07", "0");
+      expected += ExpectedWaveform(waveform, version, order, "int16", 10, 1, 0, "-5e-07", "0", "9e-06");
       const std::string frames = dir / ("frames" + tag + ".wfm");
       wfmtest::WriteWfm(frames, MultiFrame(version, order));
-      expected += ExpectedWaveform(frames, version, order, "float32", 4, 5, 2, "-2e-06", "-2e-06");
+      expected += ExpectedWaveform(frames, version, order, "float32", 4, 5, 2, "-2e-06", "-2e-06", "1e-06");
       for (std::uint32_t storage : {4u, 5u}) {
         const std::string database = dir / ("db" + tag + std::to_string(storage) + ".wfm");
         wfmtest::WriteWfm(database, Database(version, order, storage));
         expected += ExpectedCommon(database, version, order) +
                     ", \"data\": \"database\", \"sample_encoding\": \"int64 counts\", \"record_length\": 2, "
                     "\"frames\": 1, \"sample_interval\": 1e-05, \"horizontal_units\": \"s\", \"trigger_point\": 0, "
-                    "\"trigger_time\": 0, \"horizontal_offset\": 0, \"first_sample_time\": 0, \"label\": \"DB\", \"vertical_scale\": 0.25, "
+                    "\"trigger_time\": 0, \"horizontal_offset\": 0, \"first_sample_time\": 0, \"last_sample_time\": 1e-05, \"label\": \"DB\", \"vertical_scale\": 0.25, "
                     "\"vertical_offset\": -2, \"vertical_user_offset\": 1, \"vertical_units\": \"V\", "
                     "\"columns\": 2, \"rows\": 3, \"storage_order\": " +
                     (storage == 4 ? "\"row order\"}\n" : "\"column order\"}\n");
@@ -167,6 +167,8 @@ TEST(FileInfo, TextShowsEachFactWithItsUnits) {
                          "  trigger point         0\n"
                          "  trigger time          5e-07 s\n"
                          "  horizontal offset     -5e-07 s\n"
+                         "  first sample time     0 s\n"
+                         "  last sample time      9e-06 s\n"
                          "  label                 \"CH1\"\n"
                          "  vertical scale        0.25 V\n"
                          "  vertical offset       -1.5 V\n"
@@ -182,6 +184,8 @@ TEST(FileInfo, TextShowsEachFactWithItsUnits) {
                          "  trigger point         0\n"
                          "  trigger time          0 s\n"
                          "  horizontal offset     0 s\n"
+                         "  first sample time     0 s\n"
+                         "  last sample time      1e-05 s\n"
                          "  label                 \"DB\"\n"
                          "  vertical scale        0.25 V\n"
                          "  vertical offset       -2 V\n"
@@ -253,6 +257,34 @@ TEST(FileInfo, UnreadableFilesAreReportedAndTheOthersStillShown) {
     EXPECT_EQ(printed.out.rfind(asJson ? "{\"file\": \"" + good + "\"" : good + ":\n", 0), 0u) << printed.out;
     EXPECT_EQ(printed.out.find(missing), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Five int16 frames of 100 points, whose curve ends the file. A point counts when it begins in the
+// file, as in the conversion's "ends with the file after" (a point cut in half is then missing).
+TEST(FileInfo, ACutFileSaysHowManyOfItsPromisedPointsItHolds) {
+  TempDir dir;
+  WfmRecipe recipe;
+  recipe.raw.assign(500, 7);
+  recipe.frames = 5;
+  recipe.label = "CH1";
+  wfmtest::WriteWfm(dir / "whole.wfm", recipe);
+  const std::string whole = ReadFileBytes(dir / "whole.wfm");
+  const std::size_t curveStart = whole.size() - 2 * 500;
+  for (std::size_t kept : {curveStart + 2 * 250 + 1, curveStart + 2 * 99, curveStart}) {
+    WriteFileBytes(dir / "cut.wfm", whole.substr(0, kept));
+    const std::string held = std::to_string((kept - curveStart + 1) / 2);
+    const Printed text = Info({dir / "cut.wfm"}, false);
+    EXPECT_NE(text.out.find("\n  points in file        " + held + " of 500\n"), std::string::npos) << text.out;
+    const Printed json = Info({dir / "cut.wfm"}, true);
+    EXPECT_NE(json.out.find("\"points_in_file\": " + held + ", \"points_promised\": 500"), std::string::npos)
+        << json.out;
+  }
+  // A whole file promises nothing it lacks.
+  EXPECT_EQ(Info({dir / "whole.wfm"}, false).out.find("points in file"), std::string::npos);
 }
 
 }  // namespace
