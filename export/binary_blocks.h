@@ -44,16 +44,29 @@ class Float64Points {
 
   void Encode(LineBlock& block, unsigned /*worker*/) const {
     const auto count = static_cast<std::size_t>(block.count);
-    block.values.resize(count);
-    if (quantity_ == Quantity::values) {
-      source_.DecodeValues(block.bytes.data(), block.delivered, count, block.values.data());
-    } else {
-      source_.DecodeTimes(block.bytes.data(), block.firstPoint, block.pointStep, count, block.values.data());
+    block.encoded.ReserveMore(count * sizeof(double));
+    char* end = block.encoded.End();
+    // Decoded straight into the output where the machine's doubles are the file's and the buffer
+    // holds them aligned: the copy from a values array took some 8% of a 10 M-point run (perf).
+    if (std::endian::native == std::endian::little && reinterpret_cast<std::uintptr_t>(end) % alignof(double) == 0) {
+      Decode(block, count, reinterpret_cast<double*>(end));
+      block.encoded.SetEnd(end + count * sizeof(double));
+      return;
     }
+    block.values.resize(count);
+    Decode(block, count, block.values.data());
     binary_blocks::AppendLittleEndian(block.encoded, block.values.data(), count);
   }
 
  private:
+  void Decode(const LineBlock& block, std::size_t count, double* to) const {
+    if (quantity_ == Quantity::values) {
+      source_.DecodeValues(block.bytes.data(), block.delivered, count, to);
+    } else {
+      source_.DecodeTimes(block.bytes.data(), block.firstPoint, block.pointStep, count, to);
+    }
+  }
+
   const WaveformSource& source_;
   const Quantity quantity_;
 };
