@@ -6,6 +6,7 @@
 #     own I/O; cat of morvane's output into a new file beside it, for reference;
 #   - the baseline converter (bench/baseline_converter.cpp): the plain per-sample conversion,
 #     whose output must be byte-identical to morvane's (checked with cmp for every case).
+#   - for the arrays (-t npy, -t mat), the I/O floor alone: no baseline converter writes them.
 # Every output is removed before each timed run: a rename over an existing file makes ext4 flush it.
 # Morvane and the floor are timed on all CPUs, on two (taskset -c 0,1) and on one (taskset -c 0).
 # Instructions per point come from perf when the machine exposes the counter, otherwise from
@@ -203,6 +204,7 @@ per_point() {
 
 # --- cases ---------------------------------------------------------------------------------------
 rows_md=()
+array_md=()
 refs_md=()
 floor_md=()
 progress_md=()
@@ -301,6 +303,34 @@ with_and_without() {
   done
 }
 
+# run_array_case NAME FORMAT POINTS INPUT: an array format of the converter form (-t FORMAT)
+# against the I/O floor for the same number of bytes, in alternating runs on each CPU set; there is
+# no baseline converter for arrays. Rows go to array_md.
+run_array_case() {
+  local name=$1 format=$2 points=$3 input=$4 out=$data/morvane.out floor=$data/floor.out cpu_set i bytes
+  rm -f "$out"
+  measure /dev/null "$morvane" -q -t "$format" -o "$out" "$input"
+  bytes=$(stat -c %s "$out")
+  for cpu_set in "${cpu_sets[@]}"; do
+    local walls=() floors=()
+    log "$name on CPUs $cpu_set: morvane and floor ${runs}x each, in turn"
+    for ((i = 0; i < runs; i++)); do
+      rm -f "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" -q -t "$format" -o "$out" "$input"
+      walls+=("$wall")
+      rm -f "$floor"
+      measure /dev/null pinned "$cpu_set" "$floor_writer" "$floor" "$bytes"
+      floors+=("$wall")
+      rm -f "$floor"
+    done
+    array_md+=("$(awk -v name="$name" -v set="$cpu_set" -v n="$points" -v b="$bytes" -v w="$(median "${walls[@]}")" \
+      -v f="$(median "${floors[@]}")" 'BEGIN {
+      printf "| %s | %s | %d | %.1f | %.3f | %.3f | %.2f |", name, set, n, b / 1e6, w, f, w / f
+    }')")
+  done
+  rm -f "$out"
+}
+
 # Progress off (the error stream is a file, so the meter stays away) and drawn into that file with
 # --progress. The database layouts report after every line, the most often of any writer.
 run_progress() { with_and_without --progress progress_md "$@"; }
@@ -346,6 +376,8 @@ run_case "int16 → /CSV" /CSV "$points" "$data/int16.wfm" "${count_args[@]}"
 run_case "int16 → /MLAB" /MLAB "$points" "$data/int16.wfm" "${count_args[@]}"
 run_progress "int16 → /CSV" /CSV "$data/int16.wfm"
 run_fsync "int16 → /MLAB" /MLAB "$data/int16.wfm"
+run_array_case "int16 → npy" npy "$points" "$data/int16.wfm"
+run_array_case "int16 → mat" mat "$points" "$data/int16.wfm"
 rm -f "$data"/int16*.wfm
 
 # Random float32 values print all seven significant digits.
@@ -408,6 +440,13 @@ echo
 echo "| case | I/O floor s | floor MB/s | baseline s | baseline Mpoints/s | baseline instructions/point | time ÷ floor | time ÷ baseline | instructions ÷ baseline | output identical |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
 printf '%s\n' "${refs_md[@]}"
+echo
+echo "Arrays (the converter form, -t npy and -t mat) against the I/O floor for the same bytes, in"
+echo "alternating runs."
+echo
+echo "| case | CPUs | points | output MB | morvane s | floor s | time ÷ floor |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${array_md[@]}"
 echo
 echo "Progress off (the error stream is a file) and forced on with --progress, in alternating runs."
 echo
