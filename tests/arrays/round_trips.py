@@ -138,23 +138,25 @@ def spreadsheet_columns(folder, args, name):
     return [float(row[3]) for row in rows if len(row) > 4], [float(row[4]) for row in rows if len(row) > 4]
 
 
-def numpy_recipes(work, args):
+def python_recipes(work, args, fmt):
+    """Runs the README's Python recipes for `fmt` ("```python npy" and so on) over the examples'
+    outputs: each makes a pandas Series `waveform` of scope and an array `counts` of database."""
     try:
-        import pandas  # noqa: F401  (the recipe uses it)
+        import pandas  # noqa: F401  (the recipes use it)
     except ImportError:
-        print("skipped: the README's array recipe needs pandas, which is not installed")
+        print(f"skipped: the README's {fmt} recipe needs pandas, which is not installed")
         return
     import numpy as np
-    folder = recipe_outputs(work, args, "npy")
-    for recipe in readme_recipes(args, "python arrays"):
+    folder = recipe_outputs(work, args, fmt)
+    for recipe in readme_recipes(args, "python " + fmt):
         names = run_recipe(recipe, folder, args)
         times, values = spreadsheet_columns(folder, args, "scope")
         waveform = names["waveform"]
-        check(same_doubles(waveform.index.to_numpy(), times), "the recipe's index is the time column of /CSV")
-        check(same_doubles(waveform.to_numpy(), values), "the recipe's series is the value column of /CSV")
-        check(waveform.name == "CH1", "the recipe's series is named by the label")
+        check(same_doubles(waveform.index.to_numpy(), times), f"the {fmt} recipe's index is the time column of /CSV")
+        check(same_doubles(waveform.to_numpy(), values), f"the {fmt} recipe's series is the value column of /CSV")
+        check(waveform.name == "CH1", f"the {fmt} recipe's series is named by the label")
         expected = np.array([[int(cell) for cell in line] for line in exact_text(folder, args, "database", [])])
-        check(np.array_equal(names["counts"], expected), "the recipe's counts are the matrix of /MLAB")
+        check(np.array_equal(names["counts"], expected), f"the {fmt} recipe's counts are the matrix of /MLAB")
 
 
 def numpy_client(work, args):
@@ -188,7 +190,7 @@ def numpy_client(work, args):
     whole = np.load(os.path.join(work, "frames.npy"))
     check(same_doubles(np.load(os.path.join(work, "part.npy")), whole[1:3, 10:20]),
           "--frames 2:3 --points 11:20 is that part of the whole")
-    numpy_recipes(work, args)
+    python_recipes(work, args, "npy")
     for name in databases:
         for orientation in ORIENTATIONS:
             output = f"{name}_{orientation}.npy"
@@ -315,25 +317,6 @@ def load_mat(path):
     return mat
 
 
-def scipy_recipes(work, args):
-    try:
-        import pandas  # noqa: F401  (the recipe uses it)
-    except ImportError:
-        print("skipped: the README's scipy recipe needs pandas, which is not installed")
-        return
-    import numpy as np
-    folder = recipe_outputs(work, args, "mat")
-    for recipe in readme_recipes(args, "python mat"):
-        names = run_recipe(recipe, folder, args)
-        times, values = spreadsheet_columns(folder, args, "scope")
-        waveform = names["waveform"]
-        check(same_doubles(waveform.index.to_numpy(), times), "the scipy recipe's index is the time column of /CSV")
-        check(same_doubles(waveform.to_numpy(), values), "the scipy recipe's series is the value column of /CSV")
-        check(waveform.name == "CH1", "the scipy recipe's series is named by the label")
-        expected = np.array([[int(cell) for cell in line] for line in exact_text(folder, args, "database", [])])
-        check(np.array_equal(names["counts"], expected), "the scipy recipe's counts are the matrix of /MLAB")
-
-
 def scipy_client(work, args):
     try:
         import numpy as np
@@ -356,7 +339,7 @@ def scipy_client(work, args):
               info["horizontal_units"] == facts["horizontal_units"] and info["vertical_units"] == facts["vertical_units"]
               and info["label"] == facts["label"] and info["first_point"] == 1 and info["first_frame"] == 1,
               f"{name}.mat: info holds what --json says")
-    scipy_recipes(work, args)
+    python_recipes(work, args, "mat")
     label = load_mat(os.path.join(work, "label.mat"))["info"]["label"]
     check(label == characters_of(ODD_LABEL), f"a label of any bytes reads back as {characters_of(ODD_LABEL)!r}")
     for name in databases:
