@@ -276,6 +276,7 @@ bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
     info.Number("frame_count", waveform.GetFrameCount());
     info.Number("first_point", static_cast<double>(range.firstIndex + 1));
     info.Number("first_frame", static_cast<double>(range.firstFrameIndex + 1));
+    info.Number("point_step", static_cast<double>(range.step));
 
     std::unique_lock<std::mutex> lock(MatioMutex());
     MatFile mat(version, lock);
@@ -320,8 +321,8 @@ bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
       rowValues[static_cast<std::size_t>(r)] = waveform.GetVerticalValue(downward ? rowCount - 1 - r : r);
     }
     std::vector<double> columnTimes;
-    for (std::int64_t c = columns.firstIndex; c <= columns.lastIndex; ++c) {
-      columnTimes.push_back(waveform.GetSampleTime(static_cast<std::int32_t>(c)));
+    for (std::int64_t n = 0; n < columns.ColumnCount(); ++n) {
+      columnTimes.push_back(waveform.GetSampleTime(static_cast<std::int32_t>(columns.Column(n))));
     }
 
     const mat_ft version = VersionFor(counts.size);
@@ -331,6 +332,7 @@ bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
     info.Number("vertical_interval", waveform.GetVerticalInterval());
     info.Number("rows", rowCount);
     info.Number("first_column", static_cast<double>(columns.firstIndex + 1));
+    info.Number("column_step", static_cast<double>(columns.step));
     info.Number("orientation", s.orientation);
 
     std::unique_lock<std::mutex> lock(MatioMutex());

@@ -340,6 +340,19 @@ def scipy_client(work, args):
               and info["label"] == facts["label"] and info["first_point"] == 1 and info["first_frame"] == 1,
               f"{name}.mat: info holds what --json says")
     python_recipes(work, args, "mat")
+    # Every third point, or column: the times go with the values they stand beside.
+    run([args.morvane, "-q", "-t", "mat", "--every", "3", "--points", "5:", "-o", "every.mat", "frames.wfm"], work)
+    every = load_mat(os.path.join(work, "every.mat"))
+    whole = load_mat(os.path.join(work, "frames.mat"))
+    check(same_doubles(every["values"], whole["values"][4::3]) and same_doubles(every["time"], whole["time"][4::3])
+          and every["info"]["point_step"] == 3 and every["info"]["first_point"] == 5,
+          "--every 3 --points 5: keeps every third point from the fifth, with its time")
+    run([args.morvane, "-q", "-t", "mat", "--every", "3", "-o", "db_every.mat", "db_rows.wfm"], work)
+    every = load_mat(os.path.join(work, "db_every.mat"))
+    whole = load_mat(os.path.join(work, "db_rows_rows-up.mat"))
+    check(np.array_equal(every["counts"], whole["counts"][:, ::3]) and
+          same_doubles(every["column_times"], whole["column_times"][::3]) and every["info"]["column_step"] == 3,
+          "--every 3 keeps every third column of a database, with its time")
     label = load_mat(os.path.join(work, "label.mat"))["info"]["label"]
     check(label == characters_of(ODD_LABEL), f"a label of any bytes reads back as {characters_of(ODD_LABEL)!r}")
     for name in databases:
