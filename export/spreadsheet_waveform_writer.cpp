@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/export_range.h"
+#include "export/quoted_cell.h"
 #include "export/short_text.h"
 #include "export/value_column.h"
 #include "export/waveform_blocks.h"
@@ -17,16 +18,6 @@ namespace {
 
 constexpr std::int64_t kHeaderLines = 7;
 constexpr int kTimeWidth = 12;
-
-// A text in quotes, each quote inside doubled, as spreadsheets and CSV readers read a quoted cell.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
 
 // Units stand bare in their cell; only a quote among them would start or break a quoted cell.
 std::string UnitsCell(std::string_view units) {

@@ -12,6 +12,7 @@
 #include "export/database_text_lines.h"
 #include "export/database_traversal.h"
 #include "export/export_range.h"
+#include "export/quoted_cell.h"
 #include "export/table_writers.h"
 #include "export/text_line.h"
 #include "export/waveform_blocks.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int kTimePrecision = 9;
 constexpr int kValuePrecision = 7;
-
-// A text in quotes, each quote inside doubled, as the layouts quote their texts.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
 
 // "time [s]", "CH1 [V]": a quantity and its unit, when there is one.
 std::string ColumnName(std::string_view quantity, std::string_view units) {
