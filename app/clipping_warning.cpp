@@ -48,7 +48,8 @@ void CheckTimeRange(QuenWfmBase& waveform, const RunRequest& run, const char* un
   const ExportSettings& s = run.settings;
   const std::int64_t count = waveform.GetRecordLength();
   const TimeIndices indices = IndicesOfTimes(waveform, s.firstTime, s.lastTime);
-  std::string has = ShownName(run, run.inputName) + " has " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+  std::string has =
+      ShownName(run, run.inputName) + " has " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
   if (count > 0) {
     has += " from " + ExactNumber(waveform.GetSampleTime(0)) + " to " +
            ExactNumber(waveform.GetSampleTime(static_cast<std::int32_t>(count - 1)));

@@ -295,7 +295,9 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
     return parser.Fail("the standard input (-) can be read only once");
   }
   // Both name the same points.
-  if (parser.Seen(kOptTime) && parser.Seen(kOptPoints)) return parser.Fail("--time and --points both choose the points; give one");
+  if (parser.Seen(kOptTime) && parser.Seen(kOptPoints)) {
+    return parser.Fail("--time and --points both choose the points; give one");
+  }
   if (parser.Seen(kOptTable) && parser.Seen(kOptHeaderFile)) {
     return parser.Fail("--table writes no header values; it takes no --header-file");
   }

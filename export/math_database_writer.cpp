@@ -67,8 +67,8 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJo
   const std::string_view suffix =
       headerFile == &outputFile || headerFile == nullptr ? separator : GetLineTerminator(*headerFile);
   auto writeHeaderValue = [&](std::int64_t lineIndex) {
-    return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex, columns.CountedLastIndex(), rowCount,
-                                    s.includeHeader, spelling);
+    return WriteDatabaseHeaderValue(headerFile, suffix, waveform, lineIndex, columns.firstIndex,
+                                    columns.CountedLastIndex(), rowCount, s.includeHeader, spelling);
   };
   const bool headerValues = s.includeHeader != 0 && headerFile != nullptr;
   const bool headerCellsInOutput = headerValues && headerFile == &outputFile;

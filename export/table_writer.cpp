@@ -108,7 +108,8 @@ void WriteTableLines(CFile& output, WaveformSource& source, const WaveformRange&
     }
     if (withTimes) {
       block.times.resize(count);
-      source.DecodeTimes(block.bytes.data(), range.firstIndex + block.firstLine * step, step, count, block.times.data());
+      source.DecodeTimes(block.bytes.data(), range.firstIndex + block.firstLine * step, step, count,
+                         block.times.data());
     }
     TextLine& text = block.encoded;
     text.Clear();

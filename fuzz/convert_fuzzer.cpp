@@ -284,6 +284,9 @@ Outcome Convert(CFile& input, RunRequest run, const std::optional<RequestBytes>&
     settings.orientation = bytes->orientation % 5 + 1;
     settings.includeHeader = bytes->flags & 1;
     settings.firstFrameEndsWithFile = (bytes->flags & 0x80) != 0;
+    // The tuning's byte leaves its top bits to the plain tables and the point step.
+    settings.table = (bytes->tuning & 0x40) != 0;
+    settings.pointStep = (bytes->tuning & 0x80) != 0 ? 3 : 1;
     switch ((bytes->flags >> 1) % 3) {
       case 0: headerFile = nullptr; break;
       case 1: headerFile = &separateHeader; break;
