@@ -8,7 +8,7 @@
 #include "app/options_run.h"
 #include "app/output_names.h"
 #include "app/run_driver.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_output.h"

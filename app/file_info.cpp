@@ -9,7 +9,7 @@
 
 #include "app/exact_number.h"
 #include "app/output_names.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 #include "library/input_check.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/error.h"

@@ -1,5 +1,7 @@
 #include "app/options_run.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -15,9 +17,10 @@
 #include "app/help_text.h"
 #include "app/output_names.h"
 #include "app/run_driver.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 #include "export/export_format.h"
 #include "platform/console.h"
+#include "platform/interrupt_cleanup.h"
 
 using console::PrintLine;
 using console::Stream;
@@ -128,11 +131,13 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
 }
 
 // The answer of --help, --version and --info is what they print: one that did not reach the
-// standard output whole (a full disk, a closed pipe) is a failure.
+// standard output whole (a full disk) is a failure. A reader that has gone (`--info x | head -1`)
+// ends the run as it ends any producer in a pipeline: quietly, with the status of SIGPIPE.
 int WithStandardOutputClosed(int status) {
   const int error = console::CloseStandardOutput();
   if (error == 0) return status;
-  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot write the standard output",
+  if (error == EPIPE) interrupt_cleanup::EndAsBySignal(SIGPIPE);
+  PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot write standard output",
                             error > 0 ? ": " : "", error > 0 ? std::strerror(error) : ""});
   return 1;
 }

@@ -10,7 +10,7 @@
 #include "app/progress_meter.h"
 #include "app/shown_name.h"
 #include "app/spreadsheet_limit.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 #include "export/export_format.h"
 #include "export/export_range.h"
 #include "library/input_check.h"

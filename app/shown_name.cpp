@@ -1,7 +1,7 @@
 #include "app/shown_name.h"
 
 #include "app/output_names.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 
 std::string ShownName(const std::string& path, bool converterForm) {
   if (converterForm && path == kStandardInputName) return "standard input";

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace leftover_files {
 namespace {
@@ -82,6 +85,17 @@ bool ProvablyLeftOver(int folder, const std::string& name) {
          info.st_nlink == 1 && info.st_uid == ::geteuid();
 }
 
+// Whether this process has yet to look in the folder: a batch writing thousands of outputs into
+// one large folder would otherwise read the whole folder once for every output.
+bool FirstLookInto(int folder) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return true;
+  static std::mutex mutex;
+  static std::set<std::pair<dev_t, ino_t>> seen;
+  std::lock_guard<std::mutex> lock(mutex);
+  return seen.emplace(info.st_dev, info.st_ino).second;
+}
+
 }  // namespace
 
 std::string TemporaryName(unsigned attempt) {
@@ -96,7 +110,7 @@ std::string TemporaryName(unsigned attempt) {
 }
 
 void RemoveLeftovers(int folder) {
-  if (MakerStamp().empty()) return;
+  if (MakerStamp().empty() || !FirstLookInto(folder)) return;
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);

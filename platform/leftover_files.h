@@ -15,7 +15,8 @@ namespace leftover_files {
 // A fresh name for a temporary file; `attempt` varies it when a name is taken.
 std::string TemporaryName(unsigned attempt);
 
-// Removes the provable leftovers in the folder open as `folder` (an O_PATH descriptor will do).
+// Removes the provable leftovers in the folder open as `folder` (an O_PATH descriptor will do), the
+// first time a process asks about that folder.
 void RemoveLeftovers(int folder);
 
 }  // namespace leftover_files

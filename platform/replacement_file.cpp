@@ -15,6 +15,7 @@
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/leftover_files.h"
+#include "platform/text_escape.h"
 #include "platform/unnamed_files.h"
 
 namespace {
@@ -302,7 +303,8 @@ void ReplacementFile::EmptyInPlaceTarget() {
     target.st_dev = replaced_->device;
     target.st_ino = replaced_->inode;
     armedSlot_ = interrupt_cleanup::Arm(location_.Folder(), location_.Name().c_str(), target,
-                                        interrupt_cleanup::OnInterrupt::removeOrEmpty, outputName_.c_str());
+                                        interrupt_cleanup::OnInterrupt::removeOrEmpty,
+                                        text_escape::EscapedName(outputName_).c_str());
   }
   if (::ftruncate(fd_, 0) != 0) throw CFileException::FromErrno(errno, outputName_);
   emptied_ = true;

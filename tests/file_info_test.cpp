@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/file_info.h"
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 

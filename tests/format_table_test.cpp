@@ -78,7 +78,9 @@ TEST(FormatTable, RowsAreCompleteAndTheirCodesTheirOwn) {
   EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
   for (std::int32_t code = 1; code <= 4; ++code) EXPECT_NE(FindFormatByCode(code)->formatSwitch, "");
   for (std::int32_t code = 0; code <= 10; ++code) {
-    if (code < 1 || code > 4) EXPECT_EQ(FindFormatByCode(code), nullptr) << code;
+    if (code < 1 || code > 4) {
+      EXPECT_EQ(FindFormatByCode(code), nullptr) << code;
+    }
   }
   EXPECT_EQ(FindFormatBySwitch(""), nullptr);
 }

@@ -91,7 +91,7 @@ TEST(InspectEndToEnd, AnAnswerThatCannotBeWrittenFailsWithOneLine) {
     full.standardOutputFile = "/dev/full";
     const RunResult failed = RunMorvaneIn(dir, command, full);
     EXPECT_EQ(failed.exitStatus, 1);
-    EXPECT_EQ(failed.err, "Morvane: Fatal Error - Cannot write the standard output: No space left on device\n");
+    EXPECT_EQ(failed.err, "Morvane: Fatal Error - Cannot write standard output: No space left on device\n");
 
     RunOptions file;
     file.standardOutputFile = dir / "answer.txt";
@@ -107,7 +107,7 @@ TEST(InspectEndToEnd, AnAnswerThatCannotBeWrittenFailsWithOneLine) {
   EXPECT_EQ(both.exitStatus, 1);
   EXPECT_EQ(both.err,
             "Morvane: Fatal Error - Cannot open missing.wfm for reading: No such file or directory\n"
-            "Morvane: Fatal Error - Cannot write the standard output: No space left on device\n");
+            "Morvane: Fatal Error - Cannot write standard output: No space left on device\n");
 }
 
 TEST(ProgressEndToEnd, ShownOnATerminalErasedBeforeTheNextLineAndNeverInTheData) {

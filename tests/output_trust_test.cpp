@@ -354,20 +354,24 @@ void WriteLongInput(const std::string& path) {
 }
 
 // A hard-linked output is written in place: interrupted, it is emptied (its other link would
-// otherwise keep a part that looks whole) and removed, and the run says so.
+// otherwise keep a part that looks whole) and removed, and the run says so, with the name escaped.
 TEST(InterruptedInPlaceWrite, EmptiesAndRemovesTheFileAndSaysSo) {
+  struct Case {
+    int signalNumber;
+    std::string name, shown;
+  };
   TempDir dir;
   WriteLongInput(dir / "long.wfm");
-  for (int signalNumber : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signalNumber);
-    WriteFileBytes(dir / "out.csv", kPrevious);
-    ASSERT_EQ(::link((dir / "out.csv").c_str(), (dir / "other.csv").c_str()), 0);
-    Child child({"long.wfm", "/CSV", "out.csv"}, In(dir));
-    WaitUntilPartlyWritten(dir / "out.csv");
-    ::kill(child.Id(), signalNumber);
+  for (const Case& test : {Case{SIGTERM, "out.csv", "out.csv"}, Case{SIGINT, "out\x1b[2J.csv", "out\\x1b[2J.csv"}}) {
+    SCOPED_TRACE(test.signalNumber);
+    WriteFileBytes(dir / test.name, kPrevious);
+    ASSERT_EQ(::link((dir / test.name).c_str(), (dir / "other.csv").c_str()), 0);
+    Child child({"long.wfm", "/CSV", test.name}, In(dir));
+    WaitUntilPartlyWritten(dir / test.name);
+    ::kill(child.Id(), test.signalNumber);
     const RunResult run = child.Finish();
-    EXPECT_EQ(run.endingSignal, signalNumber);
-    EXPECT_EQ(run.err, "Morvane: Fatal Error - Interrupted: the unfinished out.csv was removed\n");
+    EXPECT_EQ(run.endingSignal, test.signalNumber);
+    EXPECT_EQ(run.err, "Morvane: Fatal Error - Interrupted: the unfinished " + test.shown + " was removed\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"long.wfm", "other.csv"}));
     EXPECT_EQ(StatOf(dir / "other.csv").st_size, 0);
     ::unlink((dir / "other.csv").c_str());

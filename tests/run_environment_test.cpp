@@ -193,8 +193,9 @@ TEST(RunEnvironment, BrokenErrorStreamWithAFailingOutputEndsWithStatusOneAndNoSt
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.wfm"});
 }
 
-// In the converter form a reader that has gone ends the run as it ends cat: at once, with nothing
-// said, and the status of SIGPIPE, so that "set -o pipefail" sees the same.
+// In the converter form, and for the answers of --info and --help, a reader that has gone ends the
+// run as it ends cat: at once, with nothing said, and the status of SIGPIPE, so that
+// "set -o pipefail" sees the same.
 TEST(RunEnvironment, ABrokenOutputPipeEndsTheConverterFormAsSigpipe) {
   TempDir dir;
   WriteManyBlocks(dir / "in.wfm", wfmtest::kInt16);
@@ -202,7 +203,9 @@ TEST(RunEnvironment, ABrokenOutputPipeEndsTheConverterFormAsSigpipe) {
   options.brokenOutput = true;
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-t", "csv", "-o", "-", "in.wfm"},
-        std::vector<std::string>{"-q", "-t", "mlab", "-o", "-", "--progress", "in.wfm"}}) {
+        std::vector<std::string>{"-q", "-t", "mlab", "-o", "-", "--progress", "in.wfm"},
+        std::vector<std::string>{"--info", "--json", "in.wfm"}, std::vector<std::string>{"--help"}}) {
+    SCOPED_TRACE(arguments.front());
     RunResult run = RunMorvaneIn(dir, arguments, options);
     EXPECT_EQ(run.endingSignal, SIGPIPE);
     EXPECT_EQ(run.exitStatus, 128 + SIGPIPE);

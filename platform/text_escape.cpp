@@ -1,4 +1,4 @@
-#include "app/text_escape.h"
+#include "platform/text_escape.h"
 
 #include <cstddef>
 #include <cstdio>
