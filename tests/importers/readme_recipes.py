@@ -312,7 +312,9 @@ def try_spreadsheet(work, readme):
         rows = ods_rows(os.path.join(work, name + "_table.ods"))
         check(rows[0][0] == ("string", "time [s]") and rows[0][1][1].startswith(label),
               f"spreadsheet: {name}_table.csv names {rows[0][:2]!r}")
-        held = len(rows) - 1 if name == "cut" else None
+        # The rows of the table, as the file holds them: a sheet may end in empty rows.
+        with open(os.path.join(work, name + "_table.csv"), newline="") as f:
+            held = f.read().count("\r\n") - 1 if name == "cut" else None
         want = [x for pair in zip(expected_times(work, name)[:held], expected_values(work, name)[:held]) for x in pair]
         cells = [cell for row in rows[1: 1 + len(want) // 2] for cell in row[0:2]]
         check(len(cells) == len(want) and all(map(spreadsheet_cell_holds, cells, want)),
