@@ -67,4 +67,26 @@ for version in 1 2 3; do
   done
 done
 
+# The formats of the converter form alone, rows 4 and up in the order of the codes: the row's low
+# two bits in bits 0-1 of the control byte, the others from bit 4.
+array_seed() {
+  local name=$1 row=$2 extension=$3 request=$4
+  shift 5
+  "$make_wfm" "$scratch/w.wfm" "$@"
+  local control=$(( (row & 3) | (row >> 2 << 4) ))
+  [ -n "$request" ] && control=$(( control | request_bytes_follow ))
+  {
+    printf "\\x$(printf %02x "$control")"
+    for byte in $request; do printf "\\x$byte"; done
+    cat "$scratch/w.wfm"
+  } > "$out/$name.$extension"
+}
+for array in "4 npy" "5 mat"; do
+  read -r row extension <<<"$array"
+  array_seed "v3-little-frames-2-last" "$row" "$extension" "00 00 09 60 0a 60 05" -- \
+    --encoding int16 --points 64 --frames 4 --pattern random
+  array_seed "v2-big-db4-rows-down" "$row" "$extension" "01 00 05 58 00 00 00" -- \
+    --version 2 --big-endian --database --columns 24 --rows 12 --storage 4 --pattern sine
+done
+
 echo "$(ls "$out" | wc -l) seeds, $(du -sh "$out" | cut -f1) in $out"
