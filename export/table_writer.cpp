@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kTimePrecision = 9;
+constexpr int kTimePrecision = 9;  // of the times, as NineDigitSample writes them
 constexpr int kValuePrecision = 7;
 
 // "time [s]", "CH1 [V]": a quantity and its unit, when there is one.
@@ -115,10 +115,11 @@ void WriteTableLines(CFile& output, WaveformSource& source, const WaveformRange&
     text.Clear();
     text.ReserveMore(count * (cellBytes * static_cast<std::size_t>(frames + 1) + lineEnd.size()));
     char* out = text.End();
+    numfmt::NineDigitRun times;  // the times of a block mostly share their exponent
     for (std::size_t j = 0; j < count; ++j) {
       bool firstCell = true;
       if (withTimes) {
-        out = spelling.Sample(out, block.times[j], 0, kTimePrecision);
+        out = spelling.NineDigitSample(out, times, block.times[j], 0);
         firstCell = false;
       }
       for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
