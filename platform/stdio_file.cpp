@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 // After a jump, read only a little: random access (a database read across its storage order)
@@ -97,9 +98,12 @@ constexpr std::size_t kDirectWriteBytes = 64 * 1024;
 }  // namespace
 
 void CStdioFile::AppendToWriteBuffer(const char* bytes, std::size_t count) {
-  if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
-  if (count > kWriteBufferSize - writeLength_ || count >= kDirectWriteBytes) FlushWriteBuffer();
-  if (count >= kDirectWriteBytes) {
+  // The buffer is made at the first write, when formatting threads may hold most of a memory
+  // limit: without it the pieces go to the file as they come, slower but with the same bytes.
+  if (!writeBuffer_) writeBuffer_.reset(new (std::nothrow) char[kWriteBufferSize]);
+  const bool direct = count >= kDirectWriteBytes || !writeBuffer_;
+  if (count > kWriteBufferSize - writeLength_ || direct) FlushWriteBuffer();
+  if (direct) {
     try {
       Deliver(bytes, count);
     } catch (const CFileException& error) {
