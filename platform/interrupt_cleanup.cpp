@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,9 +30,14 @@ struct ArmedFile {
 constexpr int kSlots = 128;
 std::atomic<ArmedFile*> armedFiles[kSlots];
 
-// Holds alive in any thread, and the signal that came during one.
+// Holds alive in any thread, and the signal that came during one. A handler about to clean up
+// raises `cleaning` before it counts the holds, and a hold that starts counts itself before it
+// looks at `cleaning`: so either the handler sees the hold and defers, or the hold waits for the
+// handler, and no hold's work (a write that would lengthen an emptied file again) overlaps the
+// cleaning.
 std::atomic<int> holds{0};
 std::atomic<int> pendingSignal{0};
+std::atomic<bool> cleaning{false};
 
 bool StillThere(const ArmedFile& file) {
   struct stat now {};
@@ -83,13 +89,15 @@ void CleanUp(const ArmedFile& file) {
 }
 
 void RemoveArmedPathsAndDie(int signalNumber) {
-  if (holds.load() > 0) {
+  for (;;) {
+    cleaning.store(true);
+    if (holds.load() == 0) CleanUpAndDie(signalNumber);
+    cleaning.store(false);
     pendingSignal.store(signalNumber);
     if (holds.load() > 0) return;
     // The last hold went meanwhile: whoever takes the pending signal back carries it out.
     if (pendingSignal.exchange(0) == 0) return;
   }
-  CleanUpAndDie(signalNumber);
 }
 
 // A signal ignored at start (nohup, a background job of a script) stays ignored: the caller asked
@@ -117,7 +125,13 @@ sigset_t HandledSignals() {
 SignalsHeld::SignalsHeld() {
   sigset_t held = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  holds.fetch_add(1);
+  for (;;) {
+    holds.fetch_add(1);
+    if (!cleaning.load()) return;
+    // Another thread's handler is cleaning up, and ends the process or defers to the holds.
+    holds.fetch_sub(1);
+    while (cleaning.load()) sched_yield();
+  }
 }
 
 SignalsHeld::~SignalsHeld() {

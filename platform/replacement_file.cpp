@@ -281,7 +281,13 @@ void ReplacementFile::Write(const void* buffer, std::size_t count) {
 }
 
 void ReplacementFile::Deliver(const char* bytes, std::size_t count) {
-  if (way_ == Way::inPlace && !emptied_) EmptyInPlaceTarget();
+  if (way_ != Way::inPlace) {
+    CStdioFile::Deliver(bytes, count);
+    return;
+  }
+  // An interruption empties the file: a write under way meanwhile would lengthen it again.
+  interrupt_cleanup::SignalsHeld held;
+  if (!emptied_) EmptyInPlaceTarget();
   CStdioFile::Deliver(bytes, count);
 }
 
