@@ -40,7 +40,8 @@ void PrintHelp() {
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
-  PrintLine(Stream::output, {"mathematics packages, or to arrays for numpy and MATLAB. The first form"});
+  PrintLine(Stream::output, {"mathematics packages, to arrays for numpy and MATLAB, or to pictures (PNG,"});
+  PrintLine(Stream::output, {"SVG) of the trace or of the database's hits. The first form"});
   PrintLine(Stream::output, {"converts one file, its first frame only, into OUTPUT or a name derived from"});
   PrintLine(Stream::output, {"INPUT. The second converts every input, every frame, each into the input's name"});
   PrintLine(Stream::output, {"with the format's extension; - reads the standard input, whose output goes to"});
@@ -65,6 +66,7 @@ void PrintHelp() {
   PrintLine(Stream::output, {"  morvane -t csv --time -1ms:2ms --every 10 scope.wfm"});
   PrintLine(Stream::output, {"  morvane -t csv --table scope.wfm             # pandas.read_csv reads it as is"});
   PrintLine(Stream::output, {"  morvane -t mcad --header-file scope.hdr scope.wfm"});
+  PrintLine(Stream::output, {"  morvane -t png -d previews *.wfm              # a picture of each file"});
   PrintLine(Stream::output, {"  morvane -t npy scope.wfm                     # scope.npy: numpy.load(\"scope.npy\")"});
   PrintLine(Stream::output, {"  morvane -t mat scope.wfm                     # scope.mat: load(\"scope.mat\")"});
   PrintLine(Stream::output, {"  morvane --info --json scope.wfm"});

@@ -27,6 +27,8 @@ enum OptionId : int {
   kOptTime,
   kOptEvery,
   kOptTable,
+  kOptSize,
+  kOptRange,
 };
 
 struct OptionSpec {
@@ -46,6 +48,8 @@ inline constexpr OptionSpec kOptions[] = {
     {kOptPoints, '\0', "points", "RANGE", "points, or database columns, to export: FIRST:LAST, N or all"},
     {kOptTime, '\0', "time", "START:END", "points (columns) by their time from the trigger: -1ms:2ms, -500us:"},
     {kOptEvery, '\0', "every", "N", "keep every Nth point of the range (decimation, no filtering)"},
+    {kOptSize, '\0', "size", "WIDTHxHEIGHT", "picture size in pixels, 64 to 16384 each (default 1200x600)"},
+    {kOptRange, '\0', "range", "LOW:HIGH", "vertical range of a waveform picture, in its units (default: fits)"},
     {kOptOrientation, '\0', "orientation", "ORDER",
      "database lines: 1 rows-up, 2 rows-down, 3 columns-up, 4 columns-down"},
     {kOptNoHeader, '\0', "no-header", "", "write no header cells, no time column (csv, txt), no header values"},

@@ -89,7 +89,40 @@ std::optional<double> ParseTime(std::string_view text) {
   return ParseScaledDecimal(text, power);
 }
 
+// A value of the file's units: a number, then an optional prefix, large ones included.
+std::optional<double> ParseValue(std::string_view text) {
+  static constexpr std::pair<std::string_view, int> kLargePrefixes[] = {{"k", 3}, {"M", 6}, {"G", 9}};
+  for (const auto& [prefix, power] : kLargePrefixes) {
+    if (text.size() > prefix.size() && text.ends_with(prefix)) {
+      return ParseScaledDecimal(text.substr(0, text.size() - prefix.size()), power);
+    }
+  }
+  const int power = TakePrefix(text);
+  return ParseScaledDecimal(text, power);
+}
+
 }  // namespace
+
+std::optional<PictureSize> ParsePictureSize(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const std::optional<std::int64_t> width = ParseCount(text.substr(0, x), kLargestPictureSide + 1);
+  const std::optional<std::int64_t> height = ParseCount(text.substr(x + 1), kLargestPictureSide + 1);
+  auto fits = [](const std::optional<std::int64_t>& side) {
+    return side && *side >= kSmallestPictureSide && *side <= kLargestPictureSide;
+  };
+  if (!fits(width) || !fits(height)) return std::nullopt;
+  return PictureSize{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};
+}
+
+std::optional<ValueRange> ParseValueRange(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<double> low = ParseValue(text.substr(0, colon));
+  const std::optional<double> high = ParseValue(text.substr(colon + 1));
+  if (!low || !high || !(*low < *high)) return std::nullopt;
+  return ValueRange{*low, *high};
+}
 
 std::optional<TimeRange> ParseTimeRange(std::string_view text) {
   const std::size_t colon = text.find(':');

@@ -34,6 +34,23 @@ std::optional<unsigned> ParseJobCount(std::string_view text);
 // A step of at least 1 between kept points; steps beyond what a request holds become its largest.
 std::optional<std::int32_t> ParsePointStep(std::string_view text);
 
+// "WIDTHxHEIGHT" of a picture in pixels, each from 64 to 16384.
+struct PictureSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+inline constexpr std::int32_t kSmallestPictureSide = 64;
+inline constexpr std::int32_t kLargestPictureSide = 16384;
+std::optional<PictureSize> ParsePictureSize(std::string_view text);
+
+// "LOW:HIGH", two numbers with an optional SI prefix (p, n, u, µ, m, k, M, G): "-0.5:1.5", "-5m:5m";
+// LOW is below HIGH.
+struct ValueRange {
+  double low;
+  double high;
+};
+std::optional<ValueRange> ParseValueRange(std::string_view text);
+
 // "lf" or "crlf": whether lines end with LF alone.
 std::optional<bool> ParseUnixLineEnds(std::string_view text);
 

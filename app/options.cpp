@@ -131,6 +131,23 @@ class Parser {
       case kOptTable:
         settings.table = true;
         return;
+      case kOptSize:
+        if (std::optional<option_values::PictureSize> size = option_values::ParsePictureSize(value)) {
+          settings.pictureWidth = size->width;
+          settings.pictureHeight = size->height;
+        } else {
+          BadValue(spec, value, "WIDTHxHEIGHT in pixels, each from 64 to 16384");
+        }
+        return;
+      case kOptRange:
+        if (std::optional<option_values::ValueRange> range = option_values::ParseValueRange(value)) {
+          settings.fixedRange = true;
+          settings.rangeLow = range->low;
+          settings.rangeHigh = range->high;
+        } else {
+          BadValue(spec, value, "LOW:HIGH, numbers with LOW below HIGH");
+        }
+        return;
       case kOptOrientation:
         if (std::optional<std::int32_t> orientation = option_values::ParseOrientation(value)) {
           settings.orientation = *orientation;
@@ -278,6 +295,27 @@ void ScanArguments(int argc, const char* const* argv, Parser& parser, ParsedComm
   }
 }
 
+// The names of the formats that are drawn, from the table: "png or svg".
+std::string PictureFormatNames() {
+  std::string names;
+  for (const ExportFormat& format : ExportFormats()) {
+    if (!format.picture) continue;
+    if (!names.empty()) names += " or ";
+    names += format.name;
+  }
+  return names;
+}
+
+// The first option given that only a picture takes, when `format` is none; empty otherwise.
+std::string PictureOptionWithoutPicture(const Parser& parser, std::int32_t format) {
+  const ExportFormat* row = FindFormatByCode(format);
+  if (row != nullptr && row->picture) return {};
+  for (OptionId id : {kOptSize, kOptRange}) {
+    if (parser.Seen(id)) return NameOf(*SpecOf(id));
+  }
+  return {};
+}
+
 // The rules between options, and between options and positionals.
 void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   const bool converter = parser.Seen(kOptTo);
@@ -300,6 +338,10 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   }
   if (parser.Seen(kOptTable) && parser.Seen(kOptHeaderFile)) {
     return parser.Fail("--table writes no header values; it takes no --header-file");
+  }
+  if (const std::string pictureOption = PictureOptionWithoutPicture(parser, converter ? parsed.format : 0);
+      !pictureOption.empty()) {
+    return parser.Fail("option " + pictureOption + " applies to pictures only (-t " + PictureFormatNames() + ")");
   }
   if (!converter) return;
   if (parser.Seen(kOptOutput) && parser.Seen(kOptOutputDirectory)) {

@@ -28,11 +28,13 @@ _morvane_inputs()
 _morvane_value()
 {
     case $1 in
-        -t | --to) _morvane_add -W 'csv txt mcad mlab npy mat' -- "$cur" ;;
+        -t | --to) _morvane_add -W 'csv txt mcad mlab npy mat png svg' -- "$cur" ;;
         --orientation) _morvane_add -W '1 2 3 4 rows-up rows-down columns-up columns-down' -- "$cur" ;;
         --frames | --points) _morvane_add -W 'all' -- "$cur" ;;
         # A time or a step is the user's own number: nothing to offer, and no file name either.
         --time | --every) ;;
+        --size) _morvane_add -W '1200x600 800x400 1920x1080' -- "$cur" ;;
+        --range) ;;
         --line-ends) _morvane_add -W 'lf crlf' -- "$cur" ;;
         --nan) _morvane_add -W 'nan NaN' -- "$cur" ;;
         -j | --jobs) _morvane_add -W "$(seq 1 "$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 4)")" -- "$cur" ;;

@@ -120,10 +120,34 @@ class DatabaseBlocks {
   const std::int64_t linesPerBlock_;
 };
 
-// Writes every block of `blocks`, each encoded by encoder.Encode(block, blocks) on any thread.
+// Hands every block of `blocks` over in order, each encoded by encoder.Encode(block, blocks) on any
+// thread: consume(block, number) runs on this thread. Reports progress after each block that ends
+// its lines.
+template <typename Encoder, typename Consume>
+void ForEachDatabaseBlock(WaveformSource& source, const DatabaseTraversal& traversal, const DatabaseBlocks& blocks,
+                          const ExportTuning& tuning, Encoder& encoder, Consume&& consume) {
+  auto take = [&](CellBlock& block, std::int64_t number) {
+    consume(block, number);
+    if (blocks.EndsLines(block)) {
+      const std::int64_t last = block.firstLine + block.lines - 1;
+      NotifyProgress(traversal.FractionDoneAfter(last), traversal.CellsDoneAfter(last));
+    }
+  };
+  BlockPipeline<CellBlock> pipeline(
+      tuning.threads, source.ReadsPiecesInParallel(),
+      [&](CellBlock& block, std::int64_t number) { blocks.Read(block, number); },
+      [&](CellBlock& block, std::int64_t, unsigned) {
+        block.encoded.Clear();
+        block.lineEnds.clear();
+        encoder.Encode(block, blocks);
+      });
+  pipeline.Run(blocks.Count(), take);
+}
+
+// Writes every block of `blocks` in order.
 // beforeLine(line) runs on this thread just before each of the first `interleaved` lines is written
 // (header values of another file; text encoders mark their line ends), and its false ends the run.
-// Reports progress after each block. Answers false when beforeLine did; a failed write raises.
+// Answers false when beforeLine did; a failed write raises.
 template <typename Encoder, typename BeforeLine>
 bool WriteDatabaseBlocks(CFile& output, WaveformSource& source, const DatabaseTraversal& traversal,
                          const DatabaseBlocks& blocks, const ExportTuning& tuning, Encoder& encoder,
@@ -139,21 +163,9 @@ bool WriteDatabaseBlocks(CFile& output, WaveformSource& source, const DatabaseTr
       written = end;
     }
     if (block.encoded.Size() > written) output.Write(block.encoded.Data() + written, block.encoded.Size() - written);
-    if (blocks.EndsLines(block)) {
-      const std::int64_t last = block.firstLine + block.lines - 1;
-      NotifyProgress(traversal.FractionDoneAfter(last), traversal.CellsDoneAfter(last));
-    }
   };
-  BlockPipeline<CellBlock> pipeline(
-      tuning.threads, source.ReadsPiecesInParallel(),
-      [&](CellBlock& block, std::int64_t number) { blocks.Read(block, number); },
-      [&](CellBlock& block, std::int64_t, unsigned) {
-        block.encoded.Clear();
-        block.lineEnds.clear();
-        encoder.Encode(block, blocks);
-      });
   try {
-    pipeline.Run(blocks.Count(), write);
+    ForEachDatabaseBlock(source, traversal, blocks, tuning, encoder, write);
   } catch (const Stopped&) {
     return false;
   }

@@ -11,6 +11,10 @@ bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
 bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WritePngWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WritePngDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WriteSvgWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
+bool WriteSvgDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
 
 namespace {
 
@@ -29,6 +33,10 @@ constexpr std::array kFormats{
                  WriteNpyDatabase, false, false},
     ExportFormat{"mat", "", 12, "mat", "", "MATLAB file: values, time and info; or counts", WriteMatWaveform,
                  WriteMatDatabase, false, false},
+    ExportFormat{"png", "", 13, "png", "", "picture: the trace on a grid, or the database's hits", WritePngWaveform,
+                 WritePngDatabase, false, false, nullptr, nullptr, true},
+    ExportFormat{"svg", "", 14, "svg", "", "the same picture as png, drawn in SVG", WriteSvgWaveform,
+                 WriteSvgDatabase, false, false, nullptr, nullptr, true},
 };
 
 template <typename Matches>

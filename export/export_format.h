@@ -29,6 +29,7 @@ struct ExportFormat {
   // The plain tables of --table; none for a format that has no table.
   FormatWriter tableWaveformWriter = nullptr;
   FormatWriter tableDatabaseWriter = nullptr;
+  bool picture = false;             // drawn: takes the picture's size and vertical range
 
   // Text layouts take the not-a-number text, line ends, exact numbers and header cells.
   bool IsText() const { return !separator.empty(); }

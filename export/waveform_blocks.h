@@ -30,10 +30,6 @@ inline std::int64_t BlockPointsFor(const WaveformRange& range, const ExportTunin
   return points;
 }
 
-// Writes the blocks of every exported point of every exported frame, in order: the pipeline's
-// workers read the pieces and encoder.Encode(block, workerIndex) makes each block's bytes from
-// them, appending to block.encoded; this thread only writes. Reports progress after each block
-// written. Answers the number of points written.
 // Keeps every `step`-th of the `count` points whose bytes lie from `bytes` on, in place; answers
 // how many of the kept points lie within the `delivered` points read.
 inline std::size_t KeepEveryStep(unsigned char* bytes, std::size_t pointBytes, std::int64_t step, std::int32_t count,
@@ -46,15 +42,16 @@ inline std::size_t KeepEveryStep(unsigned char* bytes, std::size_t pointBytes, s
                                                                     static_cast<std::size_t>(step));
 }
 
-// Writes the blocks of every exported point of every exported frame, in order: the pipeline's
+// Hands the blocks of every exported point of every exported frame over in order: the pipeline's
 // workers read the pieces and encoder.Encode(block, workerIndex) makes each block's bytes from
-// them, appending to block.encoded; this thread only writes. With a step, a block reads the points
+// them, appending to block.encoded; consume(block, number, blocks) then runs on this thread, which
+// does nothing else. With a step, a block reads the points
 // from its first to its last and keeps those of the step; its reach is held to the tuning's block
-// so that a large step takes no more memory. Reports progress after each block written. Answers
-// the number of points written.
-template <typename Encoder>
-std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const WaveformRange& range,
-                                 const ExportTuning& tuning, Encoder& encoder) {
+// so that a large step takes no more memory. Reports progress after each block consumed. Answers
+// the number of points handed over.
+template <typename Encoder, typename Consume>
+std::int64_t ForEachWaveformBlock(WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
+                                  Encoder& encoder, Consume&& consume) {
   const std::size_t pointBytes = source.BytesPerPoint();
   const std::int64_t step = range.step;
   const std::int64_t blockPoints =
@@ -86,12 +83,22 @@ std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const Wa
   };
   const std::int64_t blocks = blocksPerFrame * range.ExportedFrames();
   auto write = [&](LineBlock& block, std::int64_t number) {
-    if (number == 0) SetAsideRoomForBlocks(output, block.encoded.Size(), blocks);
-    block.encoded.WriteTo(output);
+    consume(block, number, blocks);
     const std::int64_t linesDone = block.firstLine + block.count;
     NotifyProgress(static_cast<double>(linesDone) / static_cast<double>(totalLines), linesDone);
   };
   BlockPipeline<LineBlock> pipeline(tuning.threads, source.ReadsPiecesInParallel(), read, encode);
   pipeline.Run(blocks, write);
   return totalLines;
+}
+
+// The engine's blocks written to `output` in order.
+template <typename Encoder>
+std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const WaveformRange& range,
+                                 const ExportTuning& tuning, Encoder& encoder) {
+  return ForEachWaveformBlock(source, range, tuning, encoder,
+                              [&](const LineBlock& block, std::int64_t number, std::int64_t blocks) {
+                                if (number == 0) SetAsideRoomForBlocks(output, block.encoded.Size(), blocks);
+                                block.encoded.WriteTo(output);
+                              });
 }

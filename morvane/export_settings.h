@@ -35,6 +35,13 @@ struct ExportSettings {
   // database line, its row value or time and its counts); the math layouts give the bare
   // points-by-frames matrix. A format without a table ignores it.
   bool table = false;
+  // Pictures: their size in pixels, and the vertical range of a waveform in the file's vertical
+  // units, which fits the data unless fixedRange.
+  std::int32_t pictureWidth = 1200;
+  std::int32_t pictureHeight = 600;
+  bool fixedRange = false;
+  double rangeLow = 0.0;
+  double rangeHigh = 0.0;
 };
 
 // What a run that is told nothing exports: every point of the first frame, with the header cells,

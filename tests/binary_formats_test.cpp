@@ -108,7 +108,7 @@ TEST_P(BinaryFormatFailure, KeepsThePreviousOutputAndLeavesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     BinaryFormats, BinaryFormatFailure,
-    ::testing::Values(FailedCase{"DiskFull", {}, 64 * 1024, false, "File too large"},
+    ::testing::Values(FailedCase{"DiskFull", {}, 4 * 1024, false, "File too large"},
                       FailedCase{"RangeBeyondTheRecord", {"--points", "300000:"}, -1, false,
                                  "in.wfm has 200000 points; --points 300000: starts past the end of the record"},
                       FailedCase{"ReadErrorInTheHeader", {}, -1, true, "Cannot read the header of in.wfm"}),

@@ -39,7 +39,7 @@ expect '-t|' morvane -t
 expect 'mat|mcad|mlab|' morvane -t m
 expect 'mat|mcad|mlab|' morvane --to = m
 expect '--to=mat|--to=mcad|--to=mlab|' morvane --to=m
-expect 'csv|mat|mcad|mlab|npy|txt|' morvane --to =
+expect 'csv|mat|mcad|mlab|npy|png|svg|txt|' morvane --to =
 expect 'rows-down|rows-up|' morvane --orientation rows
 expect 'lf|' morvane --line-ends l
 expect '--time=|' morvane --ti

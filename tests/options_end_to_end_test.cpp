@@ -368,7 +368,7 @@ TEST(UsageErrors, OptionsWithoutAFormatSaySo) {
         std::vector<std::string>{"in.wfm", "--no-header", "out.csv"}, std::vector<std::string>{"-q"}}) {
     RunResult run = RunMorvaneIn(dir, arguments);
     EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.err, "Morvane: Usage error - no output format: add -t csv|txt|mcad|mlab|npy|mat (see morvane --help)\n");
+    EXPECT_EQ(run.err, "Morvane: Usage error - no output format: add -t csv|txt|mcad|mlab|npy|mat|png|svg (see morvane --help)\n");
     EXPECT_EQ(run.out, "");
   }
   // Without an option, the specified usage text; with a switch, the specified form runs.
@@ -404,7 +404,7 @@ TEST(Help, ShowsBothFormsEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("Usage: morvane [OPTIONS] INPUT /TXT|/CSV|/MCAD|/MLAB [OUTPUT]\n"
-                                    "       morvane -t csv|txt|mcad|mlab|npy|mat [OPTIONS] INPUT...\n"));
+                                    "       morvane -t csv|txt|mcad|mlab|npy|mat|png|svg [OPTIONS] INPUT...\n"));
     for (const OptionSpec& recipe : kOptions) {
       EXPECT_NE(run.out.find("--" + std::string(recipe.longName)), std::string::npos) << recipe.longName;
     }

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--orientation", "7", "x", "/CSV"},
                   "error: invalid value '7' for --orientation (expected 1 to 4, rows-up, rows-down, columns-up or "
                   "columns-down)"},
-        ParseCase{{"-t", "xls", "a"}, "error: invalid value 'xls' for --to (expected csv, txt, mcad, mlab, npy or mat)"},
+        ParseCase{{"-t", "xls", "a"}, "error: invalid value 'xls' for --to (expected csv, txt, mcad, mlab, npy, mat, png or svg)"},
         ParseCase{{"-t", "csv", "-j", "0", "a"}, "error: invalid value '0' for --jobs (expected a count of at least 1)"},
         ParseCase{{"-t", "csv", "-j", "x", "a"}, "error: invalid value 'x' for --jobs (expected a count of at least 1)"},
         ParseCase{{"--line-ends", "cr", "x", "/CSV"}, "error: invalid value 'cr' for --line-ends (expected lf or crlf)"},
