@@ -65,8 +65,9 @@ if [ "$quick" = 1 ]; then
 else
   scale=1
   : "${runs:=5}"
-  # Three outputs of the largest case (morvane's, the baseline's, the floor's copy) and the inputs.
-  needed_mb=1500
+  # Three outputs of the largest case (morvane's, the baseline's, the floor's copy) and the inputs;
+  # the picture's 100 M-point file and its /MLAB output come after them.
+  needed_mb=1800
 fi
 : "${baseline_runs:=3}"
 
@@ -209,6 +210,7 @@ refs_md=()
 floor_md=()
 progress_md=()
 fsync_md=()
+picture_md=()
 mismatches=0
 
 # run_case NAME FORMAT POINTS INPUT [COUNTED COUNTED_POINTS BASELINE BASELINE_POINTS]
@@ -338,6 +340,29 @@ run_progress() { with_and_without --progress progress_md "$@"; }
 # --fsync waits for the disk before the output takes its name, and for the folder after.
 run_fsync() { with_and_without --fsync fsync_md "$@"; }
 
+# run_picture NAME INPUT: a PNG of INPUT (the default size) and its /MLAB conversion, in turn, on all
+# CPUs and on CPUs 0 and 1; a row of the two medians goes to picture_md. The picture reads every
+# sample as /MLAB does, so it must take less time.
+run_picture() {
+  local name=$1 input=$2 out=$data/morvane.out picture=$data/picture.png cpu_set i
+  for cpu_set in "${cpu_sets[@]}"; do
+    [ "$cpu_set" = 0 ] && continue
+    local mlabs=() pictures=()
+    log "$name on CPUs $cpu_set: /MLAB and -t png ${runs}x each, in turn"
+    for ((i = 0; i < runs; i++)); do
+      rm -f "$out"
+      measure /dev/null pinned "$cpu_set" "$morvane" "$input" /MLAB "$out"
+      mlabs+=("$wall")
+      rm -f "$picture"
+      measure /dev/null pinned "$cpu_set" "$morvane" -q -t png -o "$picture" "$input"
+      pictures+=("$wall")
+    done
+    rm -f "$out" "$picture"
+    picture_md+=("$(awk -v name="$name" -v set="$cpu_set" -v mlab="$(median "${mlabs[@]}")" \
+      -v png="$(median "${pictures[@]}")" 'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f |", name, set, mlab, png, png / mlab }')")
+  done
+}
+
 make_input() {  # make_input FILE OPTIONS...
   local file=$1
   shift
@@ -409,6 +434,13 @@ run_progress "database → /MLAB" /MLAB "$data/db.wfm"
 run_fsync "database → /MLAB" /MLAB "$data/db.wfm"
 rm -f "$data"/db*.wfm
 
+# A picture of 100 M int16 points against the /MLAB text of the same file.
+picture_points=$((100000000 / scale))
+log "making the picture's int16 file ($picture_points points)"
+make_input "$data/picture.wfm" "${int16[@]}" --points "$picture_points"
+run_picture "int16 $((picture_points / 1000000)) M points → png" "$data/picture.wfm"
+rm -f "$data"/picture.wfm
+
 # --- report --------------------------------------------------------------------------------------
 case $counter in
   perf) counted="perf stat -e instructions:u on the full files" ;;
@@ -459,5 +491,12 @@ echo
 echo "| case | CPUs | default s | --fsync s | --fsync ÷ default |"
 echo "|---|---|---:|---:|---:|"
 printf '%s\n' "${fsync_md[@]}"
+
+echo
+echo "A picture (-t png, 1200x600) against the /MLAB text of the same file, in alternating runs."
+echo
+echo "| case | CPUs | /MLAB s | png s | png ÷ /MLAB |"
+echo "|---|---|---:|---:|---:|"
+printf '%s\n' "${picture_md[@]}"
 
 [ "$mismatches" = 0 ] || die "$mismatches case(s) where the baseline's output differs from morvane's"

@@ -1,5 +1,5 @@
-// The one surface every picture is drawn on: cairo writes a PNG or an SVG from the same drawing,
-// streamed into the output file, so a picture takes the path of every other format to its file.
+// The one surface every picture is drawn on: cairo writes a PNG or an SVG from the same drawing
+// into the output file, so a picture takes the path of every other format to its file.
 #pragma once
 
 #include <cairo.h>

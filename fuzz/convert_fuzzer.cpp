@@ -215,8 +215,12 @@ std::int32_t PickNumber(std::uint8_t b, std::int64_t last) {
 // direction is one line without counts per entry of the other, as its layout has it.
 std::uint64_t JustifiedBytes(QuenWfm& waveform, const RunRequest& run, std::size_t inputBytes) {
   constexpr std::uint64_t kHeaderLineBytes = 512, kLineBytes = 64, kCellBytes = 24, kEmptyLineBytes = 8;
+  constexpr std::uint64_t kPictureBytes = 256 * 1024, kPictureFrameBytes = 2 * 1024;
   const ExportSettings& s = run.settings;
   const auto file = static_cast<std::uint64_t>(inputBytes);
+  // A picture is bounded by its pixels, and an SVG's paths by its columns for each frame drawn.
+  const ExportFormat* format = FindFormatByCode(run.format);
+  if (format != nullptr && format->picture) return kPictureBytes + file * kPictureFrameBytes;
   std::uint64_t bytes = 2 * 9 * kHeaderLineBytes;  // header cells, and header values in their own file
   if (waveform.IsWaveformDatabase()) {
     const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, true);
@@ -244,7 +248,10 @@ RunRequest PlainRunRequest(const ExportFormat& format) {
   std::vector<const char*> arguments{"morvane"};
   const std::string name(format.name), formatSwitch(format.formatSwitch);
   if (formatSwitch.empty()) {
-    arguments.insert(arguments.end(), {"-t", name.c_str(), "-o", "output.txt", "input.wfm"});
+    arguments.insert(arguments.end(), {"-t", name.c_str(), "-o", "output.txt"});
+    // Pictures at the smallest size: the drawing is bounded by the pixels, the reading is not.
+    if (FindFormatByName(name)->picture) arguments.insert(arguments.end(), {"--size", "64x64"});
+    arguments.push_back("input.wfm");
     const ParsedCommandLine parsed = ParseOptions(static_cast<int>(arguments.size()), arguments.data());
     if (parsed.action != Action::converterForm) Fail("the command line of a converter run was refused");
     RunRequest run;

@@ -81,7 +81,7 @@ array_seed() {
     cat "$scratch/w.wfm"
   } > "$out/$name.$extension"
 }
-for array in "4 npy" "5 mat"; do
+for array in "4 npy" "5 mat" "6 png" "7 svg"; do
   read -r row extension <<<"$array"
   array_seed "v3-little-frames-2-last" "$row" "$extension" "00 00 09 60 0a 60 05" -- \
     --encoding int16 --points 64 --frames 4 --pattern random
