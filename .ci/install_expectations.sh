@@ -1,7 +1,7 @@
 # What an install must hold, shared by the install and package checks (sourced, not run).
 
 # The examples that an install ships.
-shipped_examples="scope.wfm bigendian_v2.wfm database.wfm"
+shipped_examples="scope.wfm bigendian_v2.wfm database.wfm frames.wfm persistence.wfm"
 
 # The version that CMake gave the build, from the header it generated.
 built_version() {

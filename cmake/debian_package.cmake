@@ -31,9 +31,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, not linked, so dpkg-shlibdeps cannot see it; nor the font that the pictures
-# are set in, which cairo finds through fontconfig (cairo itself is linked, and found).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${MORVANE_MATIO_PACKAGE}, fonts-dejavu-core")
+# Loaded at run time, not linked, so dpkg-shlibdeps cannot see them; nor the font that the
+# pictures are set in, which cairo finds through fontconfig.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${MORVANE_MATIO_PACKAGE}, ${MORVANE_CAIRO_PACKAGE}, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The completion script is loaded by bash-completion; without it the program works all the same.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)

@@ -20,5 +20,6 @@ endif()
 
 # The Debian package carries the licence in its copyright file instead.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/scope.wfm examples/bigendian_v2.wfm examples/database.wfm
+install(FILES examples/scope.wfm examples/bigendian_v2.wfm examples/database.wfm examples/frames.wfm
+  examples/persistence.wfm
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

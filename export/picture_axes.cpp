@@ -54,9 +54,12 @@ ValueRange FittedRange(double low, double high, int divisions) {
   }
   for (double step = NiceStepAtLeast((wantedHigh - wantedLow) / divisions); std::isfinite(step);
        step = NiceStepAtLeast(step * 1.01)) {
-    const double first = std::floor(wantedLow / step) * step;
-    if (first + divisions * step >= wantedHigh && first + divisions * step > first) {
-      return {first, first + divisions * step};
+    // Centred on the data where a round first division allows it, else from below it.
+    const double centred = std::round((wantedLow + wantedHigh) / 2 / step) * step - divisions / 2 * step;
+    for (double first : {centred, std::floor(wantedLow / step) * step}) {
+      if (first <= wantedLow && first + divisions * step >= wantedHigh && first + divisions * step > first) {
+        return {first, first + divisions * step};
+      }
     }
   }
   return plain;

@@ -1,3 +1,4 @@
+#include "export/cairo_library.h"
 #include "export/picture_canvas.h"
 
 #include <cairo-svg.h>
@@ -78,19 +79,19 @@ struct MemoryStream {
 };
 
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_surface_t* surface) const { Cairo().surface_destroy(surface); }
 };
 struct ContextDeleter {
-  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  void operator()(cairo_t* context) const { Cairo().destroy(context); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
 Surface NewSurface(PictureKind kind, int width, int height, MemoryStream& svg) {
-  if (kind == PictureKind::png) return Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-  Surface surface(cairo_svg_surface_create_for_stream(MemoryStream::Write, &svg, width, height));
+  if (kind == PictureKind::png) return Surface(Cairo().image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  Surface surface(Cairo().svg_surface_create_for_stream(MemoryStream::Write, &svg, width, height));
   // One unit a pixel, so that a renderer draws the picture at the size asked for.
-  cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+  Cairo().svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
   return surface;
 }
 
@@ -101,17 +102,17 @@ void WritePicture(CFile& output, PictureKind kind, int width, int height,
   FileStream stream{output, nullptr};
   MemoryStream svg;
   Surface surface = NewSurface(kind, width, height, svg);
-  stream.Check(cairo_surface_status(surface.get()));
+  stream.Check(Cairo().surface_status(surface.get()));
   {
-    Context context(cairo_create(surface.get()));
+    Context context(Cairo().create(surface.get()));
     draw(context.get());
-    stream.Check(cairo_status(context.get()));
+    stream.Check(Cairo().status(context.get()));
   }
   if (kind == PictureKind::png) {
-    stream.Check(cairo_surface_write_to_png_stream(surface.get(), FileStream::Write, &stream));
+    stream.Check(Cairo().surface_write_to_png_stream(surface.get(), FileStream::Write, &stream));
   } else {
-    cairo_surface_finish(surface.get());
-    stream.Check(cairo_surface_status(surface.get()));
+    Cairo().surface_finish(surface.get());
+    stream.Check(Cairo().surface_status(surface.get()));
     const std::string numbered = WithNumberedIds(svg.bytes);
     output.Write(numbered.data(), numbered.size());
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export/cairo_library.h"
 #include "export/database_blocks.h"
 #include "export/database_traversal.h"
 #include "export/export_range.h"
@@ -82,7 +83,7 @@ Bins SumIntoBins(WaveformSource& source, const DatabaseGrid& grid, const PlotAre
 }
 
 struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_surface_t* surface) const { Cairo().surface_destroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
@@ -91,12 +92,12 @@ double LogFraction(double sum, double largest) { return largest > 1.0 ? std::log
 
 // An image of one pixel per bin, the highest row at its top; empty bins are the background.
 Surface HeatImage(const Bins& bins) {
-  Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bins.columns),
+  Surface image(Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bins.columns),
                                            static_cast<int>(bins.rows)));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) throw PictureFailure{cairo_surface_status(image.get())};
-  cairo_surface_flush(image.get());
-  unsigned char* data = cairo_image_surface_get_data(image.get());
-  const int stride = cairo_image_surface_get_stride(image.get());
+  if (Cairo().surface_status(image.get()) != CAIRO_STATUS_SUCCESS) throw PictureFailure{Cairo().surface_status(image.get())};
+  Cairo().surface_flush(image.get());
+  unsigned char* data = Cairo().image_surface_get_data(image.get());
+  const int stride = Cairo().image_surface_get_stride(image.get());
   const double largest = bins.Largest();
   const std::uint32_t background = Pixel(kBackground);
   for (std::int64_t row = 0; row < bins.rows; ++row) {
@@ -106,7 +107,7 @@ Surface HeatImage(const Bins& bins) {
       pixels[column] = sum > 0.0 ? Pixel(ColourAt(LogFraction(sum, largest))) : background;
     }
   }
-  cairo_surface_mark_dirty(image.get());
+  Cairo().surface_mark_dirty(image.get());
   return image;
 }
 
@@ -114,16 +115,16 @@ Surface HeatImage(const Bins& bins) {
 void DrawHeatMap(cairo_t* context, const PlotArea& plot, const Bins& bins) {
   if (bins.sums.empty()) return;
   Surface image = HeatImage(bins);
-  cairo_save(context);
-  cairo_rectangle(context, plot.left, plot.top, plot.width, plot.height);
-  cairo_clip(context);
-  cairo_translate(context, plot.left, plot.top);
-  cairo_scale(context, static_cast<double>(plot.width) / static_cast<double>(bins.columns),
+  Cairo().save(context);
+  Cairo().rectangle(context, plot.left, plot.top, plot.width, plot.height);
+  Cairo().clip(context);
+  Cairo().translate(context, plot.left, plot.top);
+  Cairo().scale(context, static_cast<double>(plot.width) / static_cast<double>(bins.columns),
               static_cast<double>(plot.height) / static_cast<double>(bins.rows));
-  cairo_set_source_surface(context, image.get(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_NEAREST);
-  cairo_paint(context);
-  cairo_restore(context);
+  Cairo().set_source_surface(context, image.get(), 0, 0);
+  Cairo().pattern_set_filter(Cairo().get_source(context), CAIRO_FILTER_NEAREST);
+  Cairo().paint(context);
+  Cairo().restore(context);
 }
 
 std::string CountText(double count) {
@@ -135,15 +136,15 @@ void DrawColourBar(cairo_t* context, const PictureLayout& layout, double largest
   const PlotArea& plot = layout.plot;
   const double font = layout.fontSize;
   const double left = plot.Right() + font * 1.2, width = font * 1.2;
-  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, plot.Bottom(), 0, plot.top);
+  cairo_pattern_t* gradient = Cairo().pattern_create_linear(0, plot.Bottom(), 0, plot.top);
   for (std::size_t i = 0; i < kViridis.size(); ++i) {
     const Colour& c = kViridis[i];
-    cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(i) / (kViridis.size() - 1), c.red, c.green, c.blue);
+    Cairo().pattern_add_color_stop_rgb(gradient, static_cast<double>(i) / (kViridis.size() - 1), c.red, c.green, c.blue);
   }
-  cairo_set_source(context, gradient);
-  cairo_rectangle(context, left, plot.top, width, plot.height);
-  cairo_fill(context);
-  cairo_pattern_destroy(gradient);
+  Cairo().set_source(context, gradient);
+  Cairo().rectangle(context, left, plot.top, width, plot.height);
+  Cairo().fill(context);
+  Cairo().pattern_destroy(gradient);
   SetColour(context, kTextColour);
   const double x = left + width + font * 0.4;
   DrawText(context, CountText(std::max(1.0, largest)), x, plot.top + font * 0.7, Anchor::start);

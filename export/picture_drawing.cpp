@@ -1,3 +1,4 @@
+#include "export/cairo_library.h"
 #include "export/picture_drawing.h"
 
 #include <algorithm>
@@ -20,19 +21,19 @@ int LabelStride(double room, double needed, int divisions) {
 }  // namespace
 
 void SetColour(cairo_t* context, const Colour& colour, double alpha) {
-  cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, alpha);
+  Cairo().set_source_rgba(context, colour.red, colour.green, colour.blue, alpha);
 }
 
 void UseFont(cairo_t* context, double size) {
   // DejaVu Sans, found through fontconfig, holds every character a label may turn into.
-  cairo_select_font_face(context, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(context, size);
+  Cairo().select_font_face(context, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  Cairo().set_font_size(context, size);
 }
 
 double TextWidth(cairo_t* context, std::string_view text) {
   const std::string terminated(text);
   cairo_text_extents_t extents;
-  cairo_text_extents(context, terminated.c_str(), &extents);
+  Cairo().text_extents(context, terminated.c_str(), &extents);
   return extents.x_advance;
 }
 
@@ -40,36 +41,36 @@ double DrawText(cairo_t* context, std::string_view text, double x, double y, Anc
   const double width = TextWidth(context, text);
   const double start = anchor == Anchor::start ? x : anchor == Anchor::middle ? x - width / 2 : x - width;
   const std::string terminated(text);
-  cairo_move_to(context, start, y);
-  cairo_show_text(context, terminated.c_str());
+  Cairo().move_to(context, start, y);
+  Cairo().show_text(context, terminated.c_str());
   return width;
 }
 
 void DrawPlotFrame(cairo_t* context, int width, int height, const PictureLayout& layout, int columns, int rows) {
   SetColour(context, kBackground);
-  cairo_rectangle(context, 0, 0, width, height);
-  cairo_fill(context);
+  Cairo().rectangle(context, 0, 0, width, height);
+  Cairo().fill(context);
   const PlotArea& plot = layout.plot;
-  cairo_set_line_width(context, 1.0);
+  Cairo().set_line_width(context, 1.0);
   SetColour(context, kGridColour);
   const double dash[] = {2.0, 3.0};
-  cairo_set_dash(context, dash, 2, 0.0);
+  Cairo().set_dash(context, dash, 2, 0.0);
   // Lines on pixel centres, so that each is one pixel wide.
   for (int i = 1; i < columns; ++i) {
     const double x = std::floor(plot.left + plot.width * static_cast<double>(i) / columns) + 0.5;
-    cairo_move_to(context, x, plot.top);
-    cairo_line_to(context, x, plot.Bottom());
+    Cairo().move_to(context, x, plot.top);
+    Cairo().line_to(context, x, plot.Bottom());
   }
   for (int i = 1; i < rows; ++i) {
     const double y = std::floor(plot.top + plot.height * static_cast<double>(i) / rows) + 0.5;
-    cairo_move_to(context, plot.left, y);
-    cairo_line_to(context, plot.Right(), y);
+    Cairo().move_to(context, plot.left, y);
+    Cairo().line_to(context, plot.Right(), y);
   }
-  cairo_stroke(context);
-  cairo_set_dash(context, nullptr, 0, 0.0);
+  Cairo().stroke(context);
+  Cairo().set_dash(context, nullptr, 0, 0.0);
   SetColour(context, kBorderColour);
-  cairo_rectangle(context, plot.left - 0.5, plot.top - 0.5, plot.width + 1, plot.height + 1);
-  cairo_stroke(context);
+  Cairo().rectangle(context, plot.left - 0.5, plot.top - 0.5, plot.width + 1, plot.height + 1);
+  Cairo().stroke(context);
 }
 
 void DrawTimeLabels(cairo_t* context, const PictureLayout& layout, double first, double last, std::string_view unit,

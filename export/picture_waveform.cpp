@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "export/cairo_library.h"
 #include "export/export_range.h"
 #include "export/picture_axes.h"
 #include "export/picture_drawing.h"
@@ -67,9 +68,9 @@ void DrawEnvelope(cairo_t* context, const Scene& scene, const FrameEnvelope& env
     previousLow = envelope.low[column];
     previousHigh = envelope.high[column];
     const double top = RowOf(scene, high), bottom = RowOf(scene, low);
-    cairo_rectangle(context, scene.plot.left + static_cast<double>(column), top, 1.0, bottom - top + 1.0);
+    Cairo().rectangle(context, scene.plot.left + static_cast<double>(column), top, 1.0, bottom - top + 1.0);
   }
-  cairo_fill(context);
+  Cairo().fill(context);
 }
 
 // A line through the points; a point between two gaps is a dot.
@@ -82,8 +83,8 @@ void DrawPointLine(cairo_t* context, const Scene& scene, const FrameEnvelope& en
     const double y = ValueY(scene.plot, value, scene.values.low, scene.values.high);
     return std::clamp(y, scene.plot.top - 1.0, scene.plot.Bottom() + 1.0);
   };
-  cairo_set_line_width(context, 1.5);
-  cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
+  Cairo().set_line_width(context, 1.5);
+  Cairo().set_line_join(context, CAIRO_LINE_JOIN_ROUND);
   for (std::int64_t point = 0; point < envelope.points;) {
     if (std::isnan(valueOf(point))) {
       ++point;
@@ -92,14 +93,14 @@ void DrawPointLine(cairo_t* context, const Scene& scene, const FrameEnvelope& en
     const double x = PointX(scene.plot, point, envelope.points), y = heightOf(valueOf(point));
     std::int64_t end = point + 1;
     if (end == envelope.points || std::isnan(valueOf(end))) {
-      cairo_arc(context, x, y, 1.5, 0.0, 2 * M_PI);
-      cairo_fill(context);
+      Cairo().arc(context, x, y, 1.5, 0.0, 2 * M_PI);
+      Cairo().fill(context);
     } else {
-      cairo_move_to(context, x, y);
+      Cairo().move_to(context, x, y);
       for (; end < envelope.points && !std::isnan(valueOf(end)); ++end) {
-        cairo_line_to(context, PointX(scene.plot, end, envelope.points), heightOf(valueOf(end)));
+        Cairo().line_to(context, PointX(scene.plot, end, envelope.points), heightOf(valueOf(end)));
       }
-      cairo_stroke(context);
+      Cairo().stroke(context);
     }
     point = end;
   }
@@ -121,11 +122,11 @@ void DrawTriggerMark(cairo_t* context, const PictureLayout& layout, double first
   if (!(x >= plot.left && x <= plot.Right())) return;
   const double size = layout.fontSize * 0.5;
   SetColour(context, kTriggerColour);
-  cairo_move_to(context, x, plot.Bottom() + 1);
-  cairo_line_to(context, x - size, plot.Bottom() + 1 + size * 1.4);
-  cairo_line_to(context, x + size, plot.Bottom() + 1 + size * 1.4);
-  cairo_close_path(context);
-  cairo_fill(context);
+  Cairo().move_to(context, x, plot.Bottom() + 1);
+  Cairo().line_to(context, x - size, plot.Bottom() + 1 + size * 1.4);
+  Cairo().line_to(context, x + size, plot.Bottom() + 1 + size * 1.4);
+  Cairo().close_path(context);
+  Cairo().fill(context);
 }
 
 // The frame numbers and their colours at the right of the title line, or their count.
@@ -138,8 +139,8 @@ void DrawLegend(cairo_t* context, const PictureLayout& layout, const WaveformRan
     SetColour(context, kTextColour);
     x -= DrawText(context, text, x, y, Anchor::end) + font * 0.4;
     SetColour(context, colour);
-    cairo_rectangle(context, x - font * 0.8, y - font * 0.75, font * 0.8, font * 0.8);
-    cairo_fill(context);
+    Cairo().rectangle(context, x - font * 0.8, y - font * 0.75, font * 0.8, font * 0.8);
+    Cairo().fill(context);
     x -= font * 1.6;
   };
   if (frames > kNamedFrames) {
@@ -205,9 +206,9 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
     DrawTriggerMark(context, layout, first, last);
 
     const PlotArea& plot = layout.plot;
-    cairo_save(context);
-    cairo_rectangle(context, plot.left, plot.top, plot.width, plot.height);
-    cairo_clip(context);
+    Cairo().save(context);
+    Cairo().rectangle(context, plot.left, plot.top, plot.width, plot.height);
+    Cairo().clip(context);
     const Scene scene{plot, values, frames > 1 ? 0.6 : 1.0};
     if (onlyFrame) {
       DrawFrame(context, scene, 0, *onlyFrame);
@@ -216,6 +217,6 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
         DrawFrame(context, scene, offset, envelope);
       });
     }
-    cairo_restore(context);
+    Cairo().restore(context);
   });
 }

@@ -1,4 +1,5 @@
 // "png" and "svg": pictures of the waveform or the database, the same drawing in either file.
+#include "export/cairo_library.h"
 #include "export/failure_report.h"
 #include "export/pictures.h"
 #include "export/writer_conventions.h"
@@ -14,7 +15,7 @@ bool WritePictureReporting(Draw&& draw) {
     ReportFileException(error);
     return false;
   } catch (const PictureFailure& failure) {
-    ReportFailure(std::string("Cannot draw the picture: ") + cairo_status_to_string(failure.status));
+    ReportFailure(std::string("Cannot draw the picture: ") + Cairo().status_to_string(failure.status));
     return false;
   }
   return true;

@@ -12,6 +12,7 @@ scratch=build/fuzz/scratch-corpus
 artifacts=build/fuzz/artifacts/
 # The writers report the capped output as a failed write on stderr; libFuzzer keeps its own report.
 options=(-close_fd_mask=2 -rss_limit_mb=2048 -timeout=10)
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/leak_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 [ -x "$fuzzer" ] || { echo "no $fuzzer: cmake --preset fuzz && cmake --build --preset fuzz" >&2; exit 2; }
 rm -rf "$scratch"
