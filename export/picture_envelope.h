@@ -73,8 +73,38 @@ class EnvelopeEncoder {
   const std::int64_t columns_;
 };
 
+// The points of `range` that the file holds: its frames but the last whole, and of the last only the
+// points before the end of the file, which are all the points a picture need read: the others are
+// missing, gaps, and a header that claims billions of them must not cost their reading.
+struct HeldPieces {
+  WaveformRange wholeFrames;   // no frame when ExportedFrames() is 0
+  WaveformRange lastFrame;     // its exported points held; none when ExportedFrames() is 0
+};
+
+inline HeldPieces HeldPiecesOf(WaveformSource& source, const WaveformRange& range) {
+  HeldPieces pieces{range, range};
+  pieces.lastFrame.firstFrameIndex = pieces.lastFrame.lastFrameIndex = range.lastFrameIndex;
+  pieces.wholeFrames.lastFrameIndex = range.lastFrameIndex - 1;
+  if (range.ExportedFrames() <= 0) {
+    pieces.lastFrame.lastFrameIndex = range.lastFrameIndex - 1;
+    return pieces;
+  }
+  const std::int64_t held =
+      source.FramesInFile(range.lastFrameIndex, 1, range.firstIndex, range.SpanPoints()).firstFramePoints;
+  if (held >= range.SpanPoints()) {
+    pieces.wholeFrames = range;
+    pieces.lastFrame.lastFrameIndex = range.lastFrameIndex - 1;
+  } else if (held <= 0) {
+    pieces.lastFrame.lastFrameIndex = range.lastFrameIndex - 1;
+  } else {
+    // The exported points among the held ones: every step-th from the first.
+    pieces.lastFrame.lastIndex = range.firstIndex + (held - 1) / range.step * range.step;
+  }
+  return pieces;
+}
+
 // Reads every exported frame of `range` and hands each frame's envelope across `columns` to
-// onFrame(frameOffset, envelope), in order of the frames.
+// onFrame(frameOffset, envelope), in order of the frames; only the points the file holds are read.
 template <typename OnFrame>
 void CollectEnvelopes(WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
                       std::int64_t columns, OnFrame&& onFrame) {
@@ -87,21 +117,28 @@ void CollectEnvelopes(WaveformSource& source, const WaveformRange& range, const 
     envelope.high.assign(static_cast<std::size_t>(columns), std::numeric_limits<double>::quiet_NaN());
   };
   restart();
-  ForEachWaveformBlock(source, range, tuning, encoder, [&](const LineBlock& block, std::int64_t, std::int64_t) {
-    const std::int64_t skip = block.firstLine % points;
-    const std::size_t first = static_cast<std::size_t>(ColumnOfPoint(skip, points, columns));
-    const char* pairs = block.encoded.Data();
-    const std::size_t count = block.encoded.Size() / (2 * sizeof(double));
-    for (std::size_t i = 0; i < count; ++i) {
-      double pair[2];
-      std::memcpy(pair, pairs + i * sizeof pair, sizeof pair);
-      // fmin and fmax take the other value where one is NaN: a column shared by two blocks.
-      envelope.low[first + i] = std::fmin(envelope.low[first + i], pair[0]);
-      envelope.high[first + i] = std::fmax(envelope.high[first + i], pair[1]);
-    }
-    if (skip + block.count == points) {
-      onFrame(block.firstLine / points, envelope);
-      restart();
-    }
-  });
+  const HeldPieces pieces = HeldPiecesOf(source, range);
+  for (const WaveformRange& piece : {pieces.wholeFrames, pieces.lastFrame}) {
+    if (piece.ExportedFrames() <= 0) continue;
+    const std::int64_t read = piece.PointCount();
+    const std::int64_t firstOffset = piece.firstFrameIndex - range.firstFrameIndex;
+    ForEachWaveformBlock(source, piece, tuning, encoder, [&](const LineBlock& block, std::int64_t, std::int64_t) {
+      // A block's line counts its frame's points as read; its points keep their place on the axis.
+      const std::int64_t skip = block.firstLine % read;
+      const std::size_t first = static_cast<std::size_t>(ColumnOfPoint(skip, points, columns));
+      const char* pairs = block.encoded.Data();
+      const std::size_t count = block.encoded.Size() / (2 * sizeof(double));
+      for (std::size_t i = 0; i < count; ++i) {
+        double pair[2];
+        std::memcpy(pair, pairs + i * sizeof pair, sizeof pair);
+        // fmin and fmax take the other value where one is NaN: a column shared by two blocks.
+        envelope.low[first + i] = std::fmin(envelope.low[first + i], pair[0]);
+        envelope.high[first + i] = std::fmax(envelope.high[first + i], pair[1]);
+      }
+      if (skip + block.count == read) {
+        onFrame(firstOffset + block.firstLine / read, envelope);
+        restart();
+      }
+    });
+  }
 }

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "export/picture_axes.h"
 #include "export/picture_layout.h"
+#include "morvane/morvane.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
@@ -392,6 +395,40 @@ TEST(Pictures, TheSmallestSizeStillDrawsTheTrace) {
   int traced = 0;
   for (int x = plot.left; x < plot.Right(); ++x) traced += !image.TraceRows(x, plot.top, plot.Bottom()).empty();
   EXPECT_EQ(traced, plot.width);
+}
+
+}  // namespace
+
+namespace {
+
+// A header that claims a billion points over a file of a thousand: the points the file lacks are a
+// gap, and are not read one by one (the library keeps a first frame's record length).
+TEST(Pictures, PointsBeyondTheEndOfTheFileAreAGapAndNotRead) {
+  TempDir dir;
+  WfmRecipe recipe;
+  recipe.raw.assign(1000, 100.0);
+  recipe.postchargeStartOffset = 2'000'000'000u;
+  recipe.postchargeStopOffset = 2'000'000'000u;
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
+  morvane::WaveformFile input(dir / "in.wfm");
+  ASSERT_EQ(input.Info().recordLength, 1'000'000'000);
+  morvane::ExportSettings settings = morvane::DefaultExportSettings();
+  settings.pictureWidth = kWidth;
+  settings.pictureHeight = kHeight;
+  settings.fixedRange = true;
+  settings.rangeLow = -200;
+  settings.rangeHigh = 200;
+  {
+    std::ofstream out(dir / "out.png", std::ios::binary);
+    morvane::Convert(input, morvane::FormatCode("png"), settings, out);
+  }
+  const Image image(dir / "out.png");
+  ASSERT_TRUE(image.Decoded());
+  // The thousand points fall in the first column; every other column is empty.
+  EXPECT_FALSE(image.TraceRows(Plot().left, Plot().top, Plot().Bottom()).empty());
+  for (int x = Plot().left + 1; x < Plot().Right(); x += 7) {
+    EXPECT_TRUE(image.TraceRows(x, Plot().top, Plot().Bottom()).empty()) << x;
+  }
 }
 
 }  // namespace
