@@ -40,12 +40,12 @@ void PrintHelp() {
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
-  PrintLine(Stream::output, {"mathematics packages, to arrays for numpy and MATLAB, or to pictures (PNG,"});
-  PrintLine(Stream::output, {"SVG) of the trace or of the database's hits. The first form"});
-  PrintLine(Stream::output, {"converts one file, its first frame only, into OUTPUT or a name derived from"});
-  PrintLine(Stream::output, {"INPUT. The second converts every input, every frame, each into the input's name"});
-  PrintLine(Stream::output, {"with the format's extension; - reads the standard input, whose output goes to"});
-  PrintLine(Stream::output, {"the standard output unless -o names one. Options may come anywhere; -- ends them."});
+  PrintLine(Stream::output, {"mathematics packages, to arrays for numpy and MATLAB, or to pictures (PNG, SVG)"});
+  PrintLine(Stream::output, {"of the trace or of the database's hits. The first form converts one file, its"});
+  PrintLine(Stream::output, {"first frame only, into OUTPUT or a name derived from INPUT. The second converts"});
+  PrintLine(Stream::output, {"every input, every frame, each into the input's name with the format's"});
+  PrintLine(Stream::output, {"extension; - reads the standard input, whose output goes to the standard output"});
+  PrintLine(Stream::output, {"unless -o names one. Options may come anywhere; -- ends them."});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Options:"});
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
