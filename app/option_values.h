@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "export/picture_layout.h"
+
 struct NumberRange {
   std::int32_t first = 1;
   std::int32_t last = 0;  // 0: up to the last one there is
@@ -39,8 +41,6 @@ struct PictureSize {
   std::int32_t width;
   std::int32_t height;
 };
-inline constexpr std::int32_t kSmallestPictureSide = 64;
-inline constexpr std::int32_t kLargestPictureSide = 16384;
 std::optional<PictureSize> ParsePictureSize(std::string_view text);
 
 // "LOW:HIGH", two numbers with an optional SI prefix (p, n, u, µ, m, k, M, G): "-0.5:1.5", "-5m:5m";

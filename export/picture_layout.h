@@ -18,6 +18,10 @@ struct PictureLayout {
 // `sideRoom` in font sizes to the right of the plot, for a colour bar and its labels.
 PictureLayout LayoutPicture(int width, int height, double sideRoom = 1.5);
 
+// The sides a picture may have, in pixels.
+inline constexpr std::int32_t kSmallestPictureSide = 64;
+inline constexpr std::int32_t kLargestPictureSide = 16384;
+
 // A waveform's grid: 10 horizontal by 8 vertical divisions, as a scope shows them.
 inline constexpr int kTimeDivisions = 10;
 inline constexpr int kValueDivisions = 8;

@@ -176,7 +176,9 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
   // it is given, and then again as they are drawn, so that memory holds one frame at a time.
   std::optional<FrameEnvelope> onlyFrame;
   double low = std::numeric_limits<double>::infinity(), high = -low;
-  if (frames == 1 || (frames > 1 && !s.fixedRange)) {
+  // A range given through the library may be empty or unbounded: the data's range serves then.
+  const bool given = s.fixedRange && std::isfinite(s.rangeHigh - s.rangeLow) && s.rangeLow < s.rangeHigh;
+  if (frames == 1 || (frames > 1 && !given)) {
     CollectEnvelopes(source, range, job.tuning, columns, [&](std::int64_t, const FrameEnvelope& envelope) {
       for (std::size_t c = 0; c < envelope.low.size(); ++c) {
         if (!envelope.Holds(c)) continue;
@@ -186,7 +188,7 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
       if (frames == 1) onlyFrame = envelope;
     });
   }
-  const ValueRange values = s.fixedRange ? ValueRange{s.rangeLow, s.rangeHigh}
+  const ValueRange values = given ? ValueRange{s.rangeLow, s.rangeHigh}
                                          : FittedRange(low <= high ? low : NAN, low <= high ? high : NAN, kValueDivisions);
 
   const std::string timeUnit = ShowableText(waveform.GetHorizontalUnits());

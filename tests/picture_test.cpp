@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,38 @@ TEST(Pictures, PointsBeyondTheEndOfTheFileAreAGapAndNotRead) {
   for (int x = Plot().left + 1; x < Plot().Right(); x += 7) {
     EXPECT_TRUE(image.TraceRows(x, Plot().top, Plot().Bottom()).empty()) << x;
   }
+}
+
+// The library takes any settings: a size the command line refuses fails the conversion with its
+// reason, and an empty range gives way to the data's.
+TEST(Pictures, TheLibrarysSettingsAreCheckedToo) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "in.wfm", SquareWave(1000, 200, 100));
+  morvane::WaveformFile input(dir / "in.wfm");
+  morvane::ExportSettings settings = morvane::DefaultExportSettings();
+  settings.pictureWidth = 10;
+  std::ostringstream refused;
+  try {
+    morvane::Convert(input, morvane::FormatCode("png"), settings, refused);
+    ADD_FAILURE() << "a picture 10 pixels wide was drawn";
+  } catch (const morvane::Error& error) {
+    EXPECT_NE(std::string(error.what()).find("10x600 pixels cannot be drawn: each side is 64 to 16384"),
+              std::string::npos)
+        << error.what();
+  }
+  settings.pictureWidth = kWidth;
+  settings.pictureHeight = kHeight;
+  settings.fixedRange = true;
+  settings.rangeLow = settings.rangeHigh = 5;
+  {
+    std::ofstream out(dir / "out.png", std::ios::binary);
+    morvane::Convert(input, morvane::FormatCode("png"), settings, out);
+  }
+  const Image image(dir / "out.png");
+  ASSERT_TRUE(image.Decoded());
+  const ValueRange fitted = FittedRange(-100, 100, kValueDivisions);
+  EXPECT_EQ(image.TraceRows(ColumnOf(50, 1000), Plot().top, Plot().Bottom()),
+            std::vector<int>{RowOf(100, fitted.low, fitted.high)});
 }
 
 }  // namespace
