@@ -14,6 +14,10 @@ namespace {
 WriterJob JobFor(const ConversionRequest& request, const ExportFormat& format, const ExportTuning& tuning) {
   WriterJob job;
   job.settings = request.settings;
+  // Only the switches' layouts keep a first frame's whole record when the file holds part of it: an
+  // array of the converter form alone never holds points that a tiny file merely claims. (A picture
+  // is bounded by its pixels, and shows what the file lacks as a gap.)
+  if (format.formatSwitch.empty() && !format.picture) job.settings.firstFrameEndsWithFile = true;
   job.tuning = tuning;
   job.separator = format.separator;
   job.headerFile = request.headerFile;

@@ -262,7 +262,8 @@ bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
     WaveformRange firstFrame = range;
     firstFrame.lastFrameIndex = firstFrame.firstFrameIndex;
     Float64Points timeEncoder(source, Float64Points::Quantity::times);
-    WriteWaveformBlocks(times.file, source, firstFrame, job.tuning, timeEncoder);
+    // A file that holds no point of the range exports no frame, and so no times either.
+    if (frames > 0) WriteWaveformBlocks(times.file, source, firstFrame, job.tuning, timeEncoder);
     values.file.Create();
     Float64Points valueEncoder(source);
     WriteWaveformBlocks(values.file, source, range, job.tuning, valueEncoder);

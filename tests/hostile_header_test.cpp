@@ -3,10 +3,13 @@
 // with a warning, not billions of them.
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "morvane/morvane.h"
 
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
@@ -128,5 +131,24 @@ TEST_P(HostileHeader, ExportsOnlyWhatTheFileHoldsAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileHeader, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Through the library, whose settings keep a first frame's whole record for the switches' layouts:
+// an array still holds only the points the file has, not the billion its header claims.
+TEST(HostileHeaderArrays, HoldOnlyWhatTheFileHoldsWhateverTheSettings) {
+  TempDir dir;
+  WfmRecipe recipe = Points(1000);
+  recipe.postchargeStartOffset = 2'000'000'000u;
+  recipe.postchargeStopOffset = 2'000'000'000u;
+  wfmtest::WriteWfm(dir / "in.wfm", recipe);
+  morvane::WaveformFile input(dir / "in.wfm");
+  ASSERT_EQ(input.Info().recordLength, 1'000'000'000);
+  for (const char* format : {"npy", "mat"}) {
+    SCOPED_TRACE(format);
+    std::ostringstream out;
+    morvane::Convert(input, morvane::FormatCode(format), morvane::DefaultExportSettings(), out);
+    EXPECT_GT(out.str().size(), 8'000u);  // the thousand points it holds
+    EXPECT_LT(out.str().size(), 100'000u);
+  }
+}
 
 }  // namespace
