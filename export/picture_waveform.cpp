@@ -201,7 +201,8 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
     UseFont(context, layout.fontSize);
     DrawPlotFrame(context, s.pictureWidth, s.pictureHeight, layout, kTimeDivisions, kValueDivisions);
     DrawTimeLabels(context, layout, first, last, timeUnit, kTimeDivisions);
-    DrawValueLabels(context, layout, values.low, values.high, ShowableText(waveform.GetVerticalUnits()),
+    // A waveform's values carry the unit of its samples; the header's vertical unit is a database's.
+    DrawValueLabels(context, layout, values.low, values.high, ShowableText(source.Facts().valueUnits),
                     kValueDivisions);
     DrawTitle(context, layout, TitleOf(waveform, range, timeUnit));
     DrawLegend(context, layout, range);
