@@ -32,6 +32,14 @@ void RequireFormat(std::int32_t format) {
   }
 }
 
+// A database in no known order would be written as nothing at all.
+void RequireSettings(const ExportSettings& settings) {
+  if (settings.orientation < 1 || settings.orientation > 4) {
+    throw Error(ErrorKind::invalidRequest, {},
+                "orientation " + std::to_string(settings.orientation) + " is none of 1 to 4");
+  }
+}
+
 void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSettings& settings, const CFile& input) {
   CFileException error;
   if (!file.Create(name.c_str(), &error, !settings.unixLineEnds)) {
@@ -71,6 +79,7 @@ void Convert(WaveformFile& input, const Request& request) { ConvertWithStepBefor
 void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
                                   const std::function<void()>& beforeWriting) {
   RequireFormat(request.format);
+  RequireSettings(request.settings);
   WaveformFile::Parts& parts = input.Internals();
   // As the run's steps are ordered, an output that cannot be created is reported before anything
   // about the input's contents. Nothing locks the input, so writing over it under another form of
@@ -118,6 +127,7 @@ void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
 
 void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& settings, std::ostream& output) {
   RequireFormat(format);
+  RequireSettings(settings);
   Request request;
   request.format = format;
   request.settings = settings;

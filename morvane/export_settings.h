@@ -8,13 +8,15 @@
 
 namespace morvane {
 
+// ExportSettings{} is what a run that is told nothing exports: every point of the first frame, with
+// the header cells, a database in order 1.
 struct ExportSettings {
-  std::int32_t firstPoint = 0;
+  std::int32_t firstPoint = 1;
   std::int32_t lastPoint = 0;     // 0 or less, or beyond the record: through the last point
-  std::int32_t orientation = 0;   // database traversal, 1 to 4
-  std::int32_t includeHeader = 0;
-  std::int32_t firstFrame = 0;
-  std::int32_t lastFrame = 0;
+  std::int32_t orientation = 1;   // database traversal, 1 to 4; any other fails the conversion
+  std::int32_t includeHeader = 1;
+  std::int32_t firstFrame = 1;
+  std::int32_t lastFrame = 1;
   std::string notANumber = "#N/A";  // the text of a sample that is not a number
   bool exactNumbers = false;        // every number in its shortest form that reads back exactly
   bool unixLineEnds = false;        // lines end with LF alone instead of CR LF
@@ -44,8 +46,7 @@ struct ExportSettings {
   double rangeHigh = 0.0;
 };
 
-// What a run that is told nothing exports: every point of the first frame, with the header cells,
-// a database in order 1.
+// The same as ExportSettings{}.
 ExportSettings DefaultExportSettings();
 
 }  // namespace morvane

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -193,6 +194,42 @@ TEST(Library, AStreamGetsTheTextOfTheFileInEveryFormat) {
       for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
       EXPECT_EQ(lf.str(), expected);
     }
+  }
+}
+
+// ExportSettings{} is the defaults, so a plain value writes what a run told nothing writes; a
+// database order that names no traversal is refused instead of being written as nothing.
+TEST(Library, PlainSettingsAreTheDefaultsAndAnUnknownOrderIsRefused) {
+  TempDir dir;
+  wfmtest::WriteWfm(dir / "grid.wfm", ThreeByTwoDatabase());
+  morvane::WaveformFile file(dir / "grid.wfm");
+  const std::int32_t mlab = morvane::FormatCode("mlab");
+  std::ostringstream plain, defaults;
+  morvane::Convert(file, mlab, morvane::ExportSettings{}, plain);
+  morvane::Convert(file, mlab, morvane::DefaultExportSettings(), defaults);
+  EXPECT_FALSE(plain.str().empty());
+  EXPECT_EQ(plain.str(), defaults.str());
+
+  for (std::int32_t orientation : {0, 5, -1}) {
+    SCOPED_TRACE(orientation);
+    morvane::ExportSettings settings;
+    settings.orientation = orientation;
+    std::ostringstream out;
+    try {
+      morvane::Convert(file, mlab, settings, out);
+      ADD_FAILURE() << "converted with orientation " << orientation;
+    } catch (const morvane::Error& error) {
+      EXPECT_EQ(error.Kind(), morvane::ErrorKind::invalidRequest);
+    }
+    EXPECT_EQ(out.str(), "");
+
+    morvane::Request request;
+    request.inputName = dir / "grid.wfm";
+    request.outputName = dir / "out.dat";
+    request.format = mlab;
+    request.settings = settings;
+    EXPECT_THROW(morvane::Convert(request), morvane::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
   }
 }
 
