@@ -315,14 +315,16 @@ bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
                         [](std::int64_t) { return true; });
     counts.Map();
 
-    // The rows in the order of the traversal, and the exported columns' times.
+    // The rows in the order of the traversal, and the exported columns' times. A grid without a
+    // cell (no row, or no column) has neither: a header may claim billions of either.
     const bool downward = s.orientation == 2 || s.orientation == 4;
-    std::vector<double> rowValues(static_cast<std::size_t>(std::max(0, rowCount)));
-    for (std::int32_t r = 0; r < rowCount; ++r) {
+    const bool anyCell = rowCount > 0 && columns.ColumnCount() > 0;
+    std::vector<double> rowValues(anyCell ? static_cast<std::size_t>(rowCount) : 0);
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(rowValues.size()); ++r) {
       rowValues[static_cast<std::size_t>(r)] = waveform.GetVerticalValue(downward ? rowCount - 1 - r : r);
     }
     std::vector<double> columnTimes;
-    for (std::int64_t n = 0; n < columns.ColumnCount(); ++n) {
+    for (std::int64_t n = 0; anyCell && n < columns.ColumnCount(); ++n) {
       columnTimes.push_back(waveform.GetSampleTime(static_cast<std::int32_t>(columns.Column(n))));
     }
 

@@ -149,6 +149,18 @@ TEST(HostileHeaderArrays, HoldOnlyWhatTheFileHoldsWhateverTheSettings) {
     EXPECT_GT(out.str().size(), 8'000u);  // the thousand points it holds
     EXPECT_LT(out.str().size(), 100'000u);
   }
+  // A database of no row that claims 2^31 columns: no cell, so no column times either.
+  testproc::WriteFileBytes(dir / "grid.wfm", [] {
+    const std::vector<std::uint8_t> bytes = Built(Database(4, kTwoToThe31, 0), 0, 0);
+    return std::string(bytes.begin(), bytes.end());
+  }());
+  morvane::WaveformFile grid(dir / "grid.wfm");
+  for (const char* format : {"npy", "mat"}) {
+    SCOPED_TRACE(std::string("database ") + format);
+    std::ostringstream out;
+    morvane::Convert(grid, morvane::FormatCode(format), morvane::DefaultExportSettings(), out);
+    EXPECT_LT(out.str().size(), 100'000u);
+  }
 }
 
 }  // namespace
