@@ -52,8 +52,10 @@ ValueRange FittedRange(double low, double high, int divisions) {
   if (!std::isfinite(wantedLow) || !std::isfinite(wantedHigh) || !(wantedHigh > wantedLow)) {
     return std::isfinite(span) ? ValueRange{low, high} : ValueRange{-1.0, 1.0};
   }
-  for (double step = NiceStepAtLeast((wantedHigh - wantedLow) / divisions); std::isfinite(step);
-       step = NiceStepAtLeast(step * 1.01)) {
+  // Each step is larger than the one before, so the search ends; a span so small that its step
+  // underflows (or stops growing) keeps the plain range.
+  for (double step = NiceStepAtLeast((wantedHigh - wantedLow) / divisions), before = 0.0;
+       std::isfinite(step) && step > before; before = step, step = NiceStepAtLeast(step * 1.01)) {
     // Centred on the data where a round first division allows it, else from below it.
     const double centred = std::round((wantedLow + wantedHigh) / 2 / step) * step - divisions / 2 * step;
     for (double first : {centred, std::floor(wantedLow / step) * step}) {

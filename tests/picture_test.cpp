@@ -156,6 +156,10 @@ TEST(Pictures, FittedRangeLeavesAMarginAndRoundDivisions) {
   EXPECT_GT(flat.high, 3);
   const ValueRange none = FittedRange(NAN, NAN, kValueDivisions);
   EXPECT_LT(none.low, none.high);
+  // A span whose division underflows to zero ends the search (it once looped for ever).
+  const ValueRange tiny = FittedRange(0, 4.9e-324, kValueDivisions);
+  EXPECT_LE(tiny.low, 0);
+  EXPECT_GE(tiny.high, 4.9e-324);
 }
 
 TEST(Pictures, AOneSampleSpikeInTenMillionPointsShowsInItsColumn) {
