@@ -13,6 +13,10 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/thread_start.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 namespace {
 
 void PrintSummary(std::size_t converted, std::size_t lacking, std::size_t failed) {
@@ -118,3 +122,5 @@ int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
   if (failed != 0) return 1;
   return lacking != 0 ? kConvertedWithDataMissing : 0;
 }
+
+}  // namespace morvane::cli

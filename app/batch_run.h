@@ -7,6 +7,10 @@
 
 #include "app/run_request.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 // Answers 0 when every run succeeded, 1 when any failed, else 3 when any was converted with data
 // missing. With two or more runs a summary line ends the report,
 // unless quiet.
@@ -15,3 +19,5 @@ int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet);
 // The formatting threads of each run when `jobs` of `runs` go at once on a machine that gives one
 // conversion `machineThreads`: together they take no more than one conversion alone would.
 unsigned FormattingThreadsPerRun(unsigned machineThreads, unsigned jobs, std::size_t runs);
+
+}  // namespace morvane::cli

@@ -12,6 +12,10 @@
 #include "morvane/error.h"
 #include "platform/console.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 namespace {
 
 std::string RangeText(std::int32_t first, std::int32_t last) {
@@ -95,3 +99,5 @@ void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
     Check(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
   }
 }
+
+}  // namespace morvane::cli

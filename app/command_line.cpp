@@ -13,6 +13,10 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_output.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 using console::PrintLine;
 using console::Stream;
 
@@ -84,3 +88,5 @@ int RunCommandLine(int argc, const char* const* argv) {
   if (const int* exitStatus = std::get_if<int>(&parsed)) return *exitStatus;
   return RunConversion(std::get<RunRequest>(parsed));
 }
+
+}  // namespace morvane::cli

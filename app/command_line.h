@@ -9,6 +9,10 @@
 #include "export/conversion_request.h"
 #include "export/export_format.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 // The format switches in the table's order, joined by `separator`.
 std::string SwitchList(std::string_view separator);
 
@@ -25,3 +29,5 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
 
 // The whole program: answers the exit status. A command line without options is the specified one.
 int RunCommandLine(int argc, const char* const* argv);
+
+}  // namespace morvane::cli

@@ -2,8 +2,12 @@
 
 #include <charconv>
 
+namespace morvane::cli {
+
 std::string ExactNumber(double value) {
   char text[32];
   auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general);
   return std::string(text, error == std::errc() ? end : text);
 }
+
+}  // namespace morvane::cli

@@ -17,6 +17,10 @@
 #include "platform/console.h"
 #include "wfm/quen_wfm.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 using console::PrintLine;
 using console::Stream;
 
@@ -211,3 +215,5 @@ int PrintFileInfo(const std::vector<std::string>& inputs, bool asJson) {
   }
   return status;
 }
+
+}  // namespace morvane::cli

@@ -8,6 +8,10 @@
 #include "morvane/version.h"
 #include "platform/console.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 using console::PrintLine;
 using console::Stream;
 
@@ -79,3 +83,5 @@ void PrintHelp() {
 }
 
 void PrintVersion() { PrintLine(Stream::output, {"morvane ", morvane::kVersion}); }
+
+}  // namespace morvane::cli

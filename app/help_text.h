@@ -1,5 +1,9 @@
 // The help and version texts, on the standard output.
 #pragma once
 
+namespace morvane::cli {
+
 void PrintHelp();
 void PrintVersion();
+
+}  // namespace morvane::cli

@@ -2,6 +2,6 @@
 #include "platform/thread_memory.h"
 
 int main(int argc, char** argv) {
-  thread_memory::ShareArenasAndShrinkStacks();
-  return RunCommandLine(argc, argv);
+  morvane::detail::thread_memory::ShareArenasAndShrinkStacks();
+  return morvane::cli::RunCommandLine(argc, argv);
 }

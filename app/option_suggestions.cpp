@@ -5,6 +5,8 @@
 
 #include "app/option_table.h"
 
+namespace morvane::cli {
+
 namespace {
 
 // Edits (insertion, deletion, substitution, swap of neighbours) between two words: a typing slip
@@ -74,3 +76,5 @@ std::string UnknownOptionDetail(std::string_view written) {
   if (!nearest.empty()) detail += " (did you mean --" + std::string(nearest) + "?)";
   return detail;
 }
+
+}  // namespace morvane::cli

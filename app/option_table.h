@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace morvane::cli {
+
 enum OptionId : int {
   kOptTo = 't',
   kOptOutput = 'o',
@@ -73,3 +75,5 @@ inline constexpr int kOptionIdLimit = [] {
   for (const OptionSpec& option : kOptions) limit = option.id + 1 > limit ? option.id + 1 : limit;
   return limit;
 }();
+
+}  // namespace morvane::cli

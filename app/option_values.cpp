@@ -6,6 +6,10 @@
 #include <limits>
 #include <string>
 
+namespace morvane::cli {
+
+using namespace detail;
+
 namespace option_values {
 
 namespace {
@@ -199,3 +203,5 @@ std::optional<bool> ParseUnixLineEnds(std::string_view text) {
 }
 
 }  // namespace option_values
+
+}  // namespace morvane::cli

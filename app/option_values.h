@@ -8,6 +8,10 @@
 
 #include "export/picture_layout.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 struct NumberRange {
   std::int32_t first = 1;
   std::int32_t last = 0;  // 0: up to the last one there is
@@ -55,3 +59,5 @@ std::optional<ValueRange> ParseValueRange(std::string_view text);
 std::optional<bool> ParseUnixLineEnds(std::string_view text);
 
 }  // namespace option_values
+
+}  // namespace morvane::cli

@@ -13,6 +13,10 @@
 #include "app/command_line.h"
 #include "export/export_format.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 bool LooksLikeOption(const char* argument) {
   if (argument[0] != '-') return false;
   if (argument[1] == '-') return true;
@@ -389,3 +393,5 @@ ParsedCommandLine ParseOptions(int argc, const char* const* argv) {
   if (parsed.reporting.quiet) parsed.reporting.progress = ProgressMode::off;
   return parsed;
 }
+
+}  // namespace morvane::cli

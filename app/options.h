@@ -9,6 +9,10 @@
 #include "app/run_request.h"
 #include "export/conversion_request.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 // Whether an argument is an option: it begins with "--", or with "-" and a letter. Anything else,
 // "-" and "/?" included, is a positional argument.
 bool LooksLikeOption(const char* argument);
@@ -41,3 +45,5 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseOptions(int argc, const char* const* argv);
+
+}  // namespace morvane::cli

@@ -22,6 +22,10 @@
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 using console::PrintLine;
 using console::Stream;
 
@@ -163,3 +167,5 @@ int RunWithOptions(const ParsedCommandLine& parsed) {
   }
   return kUsageStatus;
 }
+
+}  // namespace morvane::cli

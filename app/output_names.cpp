@@ -7,6 +7,10 @@
 #include <map>
 #include <system_error>
 
+namespace morvane::cli {
+
+using namespace detail;
+
 namespace {
 
 // One key per file: an existing regular file by its device and inode, so that a hard link is the
@@ -84,3 +88,5 @@ std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& ru
   }
   return std::nullopt;
 }
+
+}  // namespace morvane::cli

@@ -9,6 +9,10 @@
 #include "app/run_request.h"
 #include "export/export_format.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 // The names that stand for the standard streams.
 inline constexpr const char* kStandardInputName = "/dev/stdin";
 inline constexpr const char* kStandardOutputName = "/dev/stdout";
@@ -32,3 +36,5 @@ std::string ConverterOutputName(const std::string& inputName, const ExportFormat
 // The message for two runs that would write the same file, or a run that would write over an input;
 // nothing when every output is a file of its own.
 std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs);
+
+}  // namespace morvane::cli

@@ -6,6 +6,10 @@
 
 #include "platform/console.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 namespace {
 
 constexpr double kSecondsBeforeEstimates = 0.25;
@@ -111,3 +115,5 @@ void ProgressMeter::Progress(double fractionDone, std::int64_t pointsDone) {
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   console::ShowProgressLine(this, ProgressText(inputName_, fractionDone, pointsDone, elapsed, columns_, position_));
 }
+
+}  // namespace morvane::cli

@@ -9,6 +9,10 @@
 
 #include "export/writer_conventions.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 enum class ProgressMode { automatic, forced, off };  // automatic: only when stderr is a terminal
 
 // The status text for a conversion that has done `fractionDone` and written `pointsDone` in
@@ -56,3 +60,5 @@ class ProgressMeter final : private ProgressListener {
   std::size_t columns_ = 80;
   ProgressListener* previousListener_ = nullptr;
 };
+
+}  // namespace morvane::cli

@@ -23,6 +23,10 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_output.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 using console::PrintLine;
 using console::Stream;
 
@@ -198,7 +202,7 @@ int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
     input.emplace(run.inputName);
     {
       std::optional<ProgressMeter> meter;
-      morvane::ConvertWithStepBeforeWriting(*input, run, [&] {
+      detail::ConvertWithStepBeforeWriting(*input, run, [&] {
         if (run.clipping.frames || run.clipping.points || run.clipping.times) {
           CheckNamedRanges(*input->Internals().waveform, run);
         }
@@ -220,3 +224,5 @@ int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
   // The specified form's statuses are fixed; its warnings say what is missing.
   return dataMissing && run.reporting.converterLines ? kConvertedWithDataMissing : 0;
 }
+
+}  // namespace morvane::cli

@@ -4,6 +4,10 @@
 
 #include "app/run_request.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 // The converter form's status of a file that was converted, but with points or cells missing for a
 // cause other than the end of the file: a read error, or an input that changed while it was read.
 inline constexpr int kConvertedWithDataMissing = 3;
@@ -14,3 +18,5 @@ inline constexpr int kConvertedWithDataMissing = 3;
 inline constexpr int kOutOfFileDescriptors = -1;
 
 int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles = false);
+
+}  // namespace morvane::cli

@@ -9,6 +9,10 @@
 #include "export/conversion_request.h"
 #include "morvane/request.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 struct RunReporting {
   // The converter form's lines give the system's reason for a failure and leave the standard
   // output to data; the specified form keeps its own lines exactly.
@@ -32,3 +36,5 @@ struct RunRequest : morvane::Request {
   RunReporting reporting;
   ClippingNotice clipping;
 };
+
+}  // namespace morvane::cli

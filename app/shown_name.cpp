@@ -3,8 +3,14 @@
 #include "app/output_names.h"
 #include "platform/text_escape.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 std::string ShownName(const std::string& path, bool converterForm) {
   if (converterForm && path == kStandardInputName) return "standard input";
   if (converterForm && path == kStandardOutputName) return "standard output";
   return text_escape::EscapedName(path);
 }
+
+}  // namespace morvane::cli

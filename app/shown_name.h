@@ -7,8 +7,14 @@
 
 #include "app/run_request.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 std::string ShownName(const std::string& path, bool converterForm);
 
 inline std::string ShownName(const RunRequest& run, const std::string& path) {
   return ShownName(path, run.reporting.converterLines);
 }
+
+}  // namespace morvane::cli

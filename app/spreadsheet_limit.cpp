@@ -8,6 +8,10 @@
 #include "library/waveform_file_parts.h"
 #include "platform/console.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 void WarnOfSpreadsheetLimit(const RunRequest& run, morvane::WaveformFile& input) {
   const ExportFormat* format = FindFormatByCode(run.format);
   // The first form's messages stay as they are.
@@ -19,3 +23,5 @@ void WarnOfSpreadsheetLimit(const RunRequest& run, morvane::WaveformFile& input)
                       " lines; the common spreadsheets keep only the first ", std::to_string(kSpreadsheetRows),
                       " rows: thin it with --time or --every"});
 }
+
+}  // namespace morvane::cli

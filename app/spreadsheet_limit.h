@@ -7,7 +7,13 @@
 #include "app/run_request.h"
 #include "morvane/waveform_file.h"
 
+namespace morvane::cli {
+
+using namespace detail;
+
 inline constexpr std::int64_t kSpreadsheetRows = 1048576;
 
 // One warning line when the run's csv or txt output holds more lines than a spreadsheet keeps.
 void WarnOfSpreadsheetLimit(const RunRequest& run, morvane::WaveformFile& input);
+
+}  // namespace morvane::cli

@@ -13,6 +13,8 @@
 #include "export/line_block.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 namespace binary_blocks {
 
 // Stores `count` 8-byte values little-endian at the end of `out`.
@@ -78,3 +80,5 @@ class Int64Counts {
     binary_blocks::AppendLittleEndian(block.encoded, block.counts.data(), block.counts.size());
   }
 };
+
+}  // namespace morvane::detail

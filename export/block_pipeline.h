@@ -31,6 +31,8 @@
 
 #include "platform/thread_start.h"
 
+namespace morvane::detail {
+
 template <typename Slot, typename StartThread = ThreadStarter>
 class BlockPipeline {
  public:
@@ -268,3 +270,5 @@ class BlockPipeline {
   StartThread startThread_;
   std::vector<std::thread> workers_;  // worker i's, started by worker (i - 1) / 2 or, the first, here
 };
+
+}  // namespace morvane::detail

@@ -6,6 +6,8 @@
 #include "platform/file_exception.h"
 #include "platform/shared_library.h"
 
+namespace morvane::detail {
+
 const CairoLibrary& Cairo() {
   static CairoLibrary library{};
   static std::string failure;
@@ -24,3 +26,5 @@ const CairoLibrary& Cairo() {
   }
   return library;
 }
+
+}  // namespace morvane::detail

@@ -53,6 +53,8 @@
   X(text_extents) \
   X(translate)
 
+namespace morvane::detail {
+
 struct CairoLibrary {
 #define MORVANE_CAIRO_MEMBER(name) decltype(&cairo_##name) name;
   MORVANE_CAIRO_FUNCTIONS(MORVANE_CAIRO_MEMBER)
@@ -62,3 +64,5 @@ struct CairoLibrary {
 // The library, loaded on the first call; raises CFileException with the system's reason when it
 // cannot be loaded.
 const CairoLibrary& Cairo();
+
+}  // namespace morvane::detail

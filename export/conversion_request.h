@@ -5,6 +5,8 @@
 
 #include "morvane/export_settings.h"
 
+namespace morvane::detail {
+
 class CStdioFile;
 class WaveformSource;
 
@@ -19,3 +21,5 @@ struct ConversionRequest {
   CStdioFile* headerFile = nullptr;  // the math writers' header values, or none; not owned
   ExportSettings settings;
 };
+
+}  // namespace morvane::detail

@@ -18,6 +18,8 @@
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 struct CellBlock {
   std::int64_t firstLine = 0;
   std::int64_t lines = 0;
@@ -171,3 +173,5 @@ bool WriteDatabaseBlocks(CFile& output, WaveformSource& source, const DatabaseTr
   }
   return true;
 }
+
+}  // namespace morvane::detail

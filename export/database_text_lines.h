@@ -11,6 +11,8 @@
 #include "export/text_line.h"
 #include "platform/number_format.h"
 
+namespace morvane::detail {
+
 template <typename LinePrefix>
 class DatabaseTextLines {
  public:
@@ -51,3 +53,5 @@ class DatabaseTextLines {
   std::string_view lineEnd_;
   LinePrefix& prefix_;
 };
+
+}  // namespace morvane::detail

@@ -7,6 +7,8 @@
 
 #include "export/export_range.h"
 
+namespace morvane::detail {
+
 class DatabaseTraversal {
  public:
   DatabaseTraversal(std::int32_t orientation, const ColumnRange& columns, std::int32_t rowCount)
@@ -50,3 +52,5 @@ class DatabaseTraversal {
   ColumnRange columns_;
   std::int32_t rowCount_;
 };
+
+}  // namespace morvane::detail

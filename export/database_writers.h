@@ -11,6 +11,8 @@
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 // Each clips the grid as ClipDatabaseGrid does.
 bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
@@ -27,3 +29,5 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJo
 bool WriteDatabaseHeaderValue(CFile* headerFile, std::string_view suffix, QuenWfmBase& waveform,
                               std::int64_t lineIndex, std::int64_t firstIndex, std::int64_t lastIndex,
                               std::int32_t rowCount, std::int32_t includeHeader, const NumberSpelling& spelling = {});
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include "platform/stdio_file.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 namespace {
 
 WriterJob JobFor(const ConversionRequest& request, const ExportFormat& format, const ExportTuning& tuning) {
@@ -52,3 +54,5 @@ std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTunin
   DiscardFailedOutput(*request.outputFile);
   return 1;
 }
+
+}  // namespace morvane::detail

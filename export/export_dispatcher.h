@@ -7,6 +7,8 @@
 #include "export/conversion_request.h"
 #include "export/export_tuning.h"
 
+namespace morvane::detail {
+
 class CStdioFile;
 
 // Answers 0 when the writer succeeded, 1 otherwise; on failure the output file is closed and what
@@ -16,3 +18,5 @@ std::int32_t ConvertWaveform(const ConversionRequest& request, const ExportTunin
 // Closes the output of a failed conversion and deletes what it wrote; a deletion that fails is
 // reported as "Cannot delete <output>: <description>".
 void DiscardFailedOutput(CStdioFile& output);
+
+}  // namespace morvane::detail

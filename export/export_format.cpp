@@ -6,6 +6,8 @@
 #include "export/table_writers.h"
 #include "export/waveform_writers.h"
 
+namespace morvane::detail {
+
 // The binary formats' writers, one file each.
 bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
@@ -63,3 +65,5 @@ const ExportFormat* FindFormatByCode(std::int32_t code) {
 const ExportFormat* FindFormatByName(std::string_view name) {
   return FindFormat([&](const ExportFormat& format) { return format.name == name; });
 }
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 
 #include "export/writer_job.h"
 
+namespace morvane::detail {
+
 class CFile;
 class WaveformSource;
 
@@ -54,3 +56,5 @@ const ExportFormat* FindFormatByCode(std::int32_t code);
 
 // The row of a format's short name ("csv"), or nullptr.
 const ExportFormat* FindFormatByName(std::string_view name);
+
+}  // namespace morvane::detail

@@ -5,6 +5,8 @@
 
 #include "export/point_times.h"
 
+namespace morvane::detail {
+
 WaveformRange ClipToRecord(QuenWfmBase& waveform, std::int32_t firstPoint, std::int32_t lastPoint,
                            std::int32_t firstFrame, std::int32_t lastFrame) {
   WaveformRange range{};
@@ -141,3 +143,5 @@ DatabaseGrid ClipDatabaseGrid(WaveformSource& source, const morvane::ExportSetti
   grid.columns.lastIndex = LastOfStep(grid.columns.firstIndex, grid.columns.lastIndex, grid.columns.step);
   return grid;
 }
+
+}  // namespace morvane::detail

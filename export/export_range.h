@@ -10,6 +10,8 @@
 #include "morvane/export_settings.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 struct WaveformRange {
   std::int64_t firstIndex;
   std::int64_t lastIndex;       // never below firstIndex; an exported point
@@ -76,3 +78,5 @@ ColumnRange ClipDatabaseColumns(QuenWfmBase& waveform, std::int32_t firstPoint, 
 // that it lacks. Last comes the settings' point step, over the columns.
 DatabaseGrid ClipDatabaseGrid(WaveformSource& source, const morvane::ExportSettings& settings,
                               bool restartBeyondRecord);
+
+}  // namespace morvane::detail

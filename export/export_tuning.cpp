@@ -7,6 +7,8 @@
 
 #include "platform/usable_cpus.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // A whole number from 1 to 64, or nothing: any other setting leaves the default.
@@ -29,3 +31,5 @@ ExportTuning ExportTuning::ForThisMachine() {
   }
   return tuning;
 }
+
+}  // namespace morvane::detail

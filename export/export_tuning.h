@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace morvane::detail {
+
 struct ExportTuning {
   unsigned threads = 1;                  // 1 formats on the caller's thread
   std::int32_t blockPoints = 64 * 1024;  // points read and formatted at a time, at most
@@ -16,3 +18,5 @@ struct ExportTuning {
   // other value of it means the default.
   static ExportTuning ForThisMachine();
 };
+
+}  // namespace morvane::detail

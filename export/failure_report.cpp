@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+namespace morvane::detail {
+
 namespace {
 // Per thread, so that conversions running side by side each keep their own reasons.
 thread_local FailureReport* currentReport = nullptr;
@@ -19,3 +21,5 @@ void ReportFailure(std::string reason, const std::string& file) {
   }
   console::PrintLine(console::Stream::error, {"Morvane: Fatal Error - ", reason});
 }
+
+}  // namespace morvane::detail

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane::detail {
+
 class FailureReport {
  public:
   FailureReport();
@@ -28,3 +30,5 @@ class FailureReport {
 
 // `file` names the file that a file operation failed on; empty for other failures.
 void ReportFailure(std::string reason, const std::string& file = {});
+
+}  // namespace morvane::detail

@@ -7,6 +7,8 @@
 
 #include "export/text_line.h"
 
+namespace morvane::detail {
+
 struct LineBlock {
   std::int64_t firstLine = 0;  // index of the block's first line in the whole output
   std::int32_t firstPoint = 0;
@@ -19,3 +21,5 @@ struct LineBlock {
   std::vector<std::int32_t> raw;     // filled when they are
   TextLine encoded;  // the block's output bytes: text lines with the output's own line ends, or values
 };
+
+}  // namespace morvane::detail

@@ -29,6 +29,8 @@
 #include "platform/scratch_file.h"
 #include "platform/utf8.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // A version 5 file counts a variable's bytes in 32 bits, and MATLAB reads no variable beyond 2 GiB
@@ -351,3 +353,5 @@ bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
   }
   return true;
 }
+
+}  // namespace morvane::detail

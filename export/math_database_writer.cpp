@@ -9,6 +9,8 @@
 #include "export/export_range.h"
 #include "export/writer_conventions.h"
 
+namespace morvane::detail {
+
 namespace {
 constexpr std::int64_t kHeaderValues = 6;
 }  // namespace
@@ -97,3 +99,5 @@ bool WriteMathDatabase(CFile& outputFile, WaveformSource& source, const WriterJo
   }
   return true;
 }
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
+namespace morvane::detail {
+
 namespace {
 constexpr std::int32_t kHeaderValues = 6;
 }  // namespace
@@ -75,3 +77,5 @@ bool WriteMathWaveform(CFile& outputFile, WaveformSource& source, const WriterJo
   }
   return true;
 }
+
+}  // namespace morvane::detail

@@ -6,6 +6,8 @@
 #include "platform/file_exception.h"
 #include "platform/shared_library.h"
 
+namespace morvane::detail {
+
 const MatioLibrary& Matio() {
   static MatioLibrary library{};
   static std::string failure;
@@ -31,3 +33,5 @@ const MatioLibrary& Matio() {
   }
   return library;
 }
+
+}  // namespace morvane::detail

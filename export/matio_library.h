@@ -5,6 +5,8 @@
 
 #include <matio.h>
 
+namespace morvane::detail {
+
 struct MatioLibrary {
   decltype(&Mat_CreateVer) CreateVer;
   decltype(&Mat_Close) Close;
@@ -21,3 +23,5 @@ struct MatioLibrary {
 // The library, loaded on the first call; raises CFileException with the system's reason when it
 // cannot be loaded.
 const MatioLibrary& Matio();
+
+}  // namespace morvane::detail

@@ -15,6 +15,8 @@
 #include "export/writer_conventions.h"
 #include "export/writer_job.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::size_t kAlignment = 64;
@@ -95,3 +97,5 @@ bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& jo
   }
   return true;
 }
+
+}  // namespace morvane::detail

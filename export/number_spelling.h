@@ -8,6 +8,8 @@
 
 #include "platform/number_format.h"
 
+namespace morvane::detail {
+
 struct NumberSpelling {
   std::string_view notANumber = "#N/A";
   bool exact = false;
@@ -35,3 +37,5 @@ struct NumberSpelling {
     return std::max(static_cast<std::size_t>(width) + numfmt::kGeneralSlack, notANumber.size());
   }
 };
+
+}  // namespace morvane::detail

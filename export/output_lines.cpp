@@ -5,6 +5,8 @@
 #include "export/database_traversal.h"
 #include "export/export_range.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // The spreadsheet layouts add header lines up to these; the math layouts write their lines alone.
@@ -42,3 +44,5 @@ std::int64_t OutputLineCount(WaveformSource& source, const morvane::ExportSettin
   return source.Waveform().IsWaveformDatabase() ? DatabaseLines(source, settings, format)
                                                 : WaveformLines(source, settings, format);
 }
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr int kLowestExponent = -15;
@@ -66,3 +68,5 @@ ValueRange FittedRange(double low, double high, int divisions) {
   }
   return plain;
 }
+
+}  // namespace morvane::detail

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane::detail {
+
 // "1.5 ms", "-500 µs", "0 V": up to four significant digits, the prefix chosen per value; a value
 // within `zeroBelow` of 0 is 0, so that a sum that should be 0 does not print as "2.2e-20".
 std::string EngineeringText(double value, std::string_view unit, double zeroBelow = 0.0);
@@ -17,3 +19,5 @@ struct ValueRange {
 // A range around low..high (either may be NaN when there is no data) with a small margin, cut into
 // `divisions` of 1, 2, 2.5 or 5 times a power of ten.
 ValueRange FittedRange(double low, double high, int divisions);
+
+}  // namespace morvane::detail

@@ -12,6 +12,8 @@
 
 #include "platform/file.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // cairo's PNG reaches the file through this; an exception must not cross cairo's C frames, so
@@ -117,3 +119,5 @@ void WritePicture(CFile& output, PictureKind kind, int width, int height,
     output.Write(numbered.data(), numbered.size());
   }
 }
+
+}  // namespace morvane::detail

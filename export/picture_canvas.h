@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace morvane::detail {
+
 class CFile;
 
 enum class PictureKind { png, svg };
@@ -18,3 +20,5 @@ void WritePicture(CFile& output, PictureKind kind, int width, int height,
 struct PictureFailure {
   cairo_status_t status;
 };
+
+}  // namespace morvane::detail

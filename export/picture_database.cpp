@@ -17,6 +17,8 @@
 #include "export/writer_job.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // viridis, at eleven even steps: perceptually even, and readable without colour vision.
@@ -189,3 +191,5 @@ void WriteDatabasePicture(CFile& output, PictureKind kind, WaveformSource& sourc
     DrawColourBar(context, layout, bins.Largest());
   });
 }
+
+}  // namespace morvane::detail

@@ -7,6 +7,8 @@
 
 #include "export/picture_axes.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr Colour kGridColour{0.28, 0.30, 0.32};
@@ -107,3 +109,5 @@ void DrawTitle(cairo_t* context, const PictureLayout& layout, std::string_view t
   SetColour(context, kTextColour);
   DrawText(context, title, layout.plot.left, layout.plot.top - layout.fontSize * 0.9, Anchor::start);
 }
+
+}  // namespace morvane::detail

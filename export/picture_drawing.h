@@ -9,6 +9,8 @@
 
 #include "export/picture_layout.h"
 
+namespace morvane::detail {
+
 struct Colour {
   double red, green, blue;
 };
@@ -40,3 +42,5 @@ void DrawValueLabels(cairo_t* context, const PictureLayout& layout, double low, 
 
 // The title line above the plot.
 void DrawTitle(cairo_t* context, const PictureLayout& layout, std::string_view title);
+
+}  // namespace morvane::detail

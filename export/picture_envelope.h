@@ -17,6 +17,8 @@
 #include "export/waveform_blocks.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 // Exported point p of `points` falls in column p * columns / points.
 inline std::int64_t ColumnOfPoint(std::int64_t point, std::int64_t points, std::int64_t columns) {
   return point * columns / points;
@@ -142,3 +144,5 @@ void CollectEnvelopes(WaveformSource& source, const WaveformRange& range, const 
     });
   }
 }
+
+}  // namespace morvane::detail

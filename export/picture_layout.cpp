@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace morvane::detail {
+
 PictureLayout LayoutPicture(int width, int height, double sideRoom) {
   const double font = std::clamp(std::min(width / 1.6, static_cast<double>(height)) / 45.0, 6.0, 14.0);
   auto room = [&](double fonts) { return static_cast<int>(std::lround(fonts * font)); };
@@ -11,3 +13,5 @@ PictureLayout LayoutPicture(int width, int height, double sideRoom) {
   plot.height = std::max(8, height - plot.top - room(3.2));
   return {font, plot};
 }
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace morvane::detail {
+
 struct PlotArea {
   int left, top, width, height;
   int Right() const { return left + width; }
@@ -36,3 +38,5 @@ inline double PointX(const PlotArea& plot, std::int64_t point, std::int64_t poin
 inline double ValueY(const PlotArea& plot, double value, double low, double high) {
   return plot.top + (high - value) / (high - low) * plot.height;
 }
+
+}  // namespace morvane::detail

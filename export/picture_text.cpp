@@ -2,6 +2,8 @@
 
 #include "platform/utf8.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -24,3 +26,5 @@ std::string ShowableText(std::string_view bytes) {
   }
   return text;
 }
+
+}  // namespace morvane::detail

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace morvane::detail {
+
 // Well-formed UTF-8 passes through; every other byte and every control character (C0, DEL, C1)
 // becomes U+FFFD.
 std::string ShowableText(std::string_view bytes);
+
+}  // namespace morvane::detail

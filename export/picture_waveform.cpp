@@ -15,6 +15,8 @@
 #include "export/writer_job.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::array<Colour, 8> kFrameColours{{{1.00, 0.84, 0.00},
@@ -223,3 +225,5 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
     Cairo().restore(context);
   });
 }
+
+}  // namespace morvane::detail

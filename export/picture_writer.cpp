@@ -9,6 +9,8 @@
 #include "export/writer_conventions.h"
 #include "export/writer_job.h"
 
+namespace morvane::detail {
+
 namespace {
 
 template <typename Draw>
@@ -52,3 +54,5 @@ bool WriteSvgWaveform(CFile& output, WaveformSource& source, const WriterJob& jo
 bool WriteSvgDatabase(CFile& output, WaveformSource& source, const WriterJob& job) {
   return WritePictureReporting(job, [&] { WriteDatabasePicture(output, PictureKind::svg, source, job); });
 }
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 
 #include "export/picture_canvas.h"
 
+namespace morvane::detail {
+
 class CFile;
 class WaveformSource;
 struct WriterJob;
@@ -16,3 +18,5 @@ void WriteWaveformPicture(CFile& output, PictureKind kind, WaveformSource& sourc
 // a logarithmic scale, zero counts left as the background.
 void WriteDatabasePicture(CFile& output, PictureKind kind, WaveformSource& source, const WriterJob& job);
 
+
+}  // namespace morvane::detail

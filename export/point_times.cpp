@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace morvane::detail {
+
 namespace {
 
 // The first index in [0, count) for which `past` holds, where it is false up to some index and
@@ -53,3 +55,5 @@ PointNumbers RequestedPoints(QuenWfmBase& waveform, const morvane::ExportSetting
   }
   return {static_cast<std::int32_t>(indices.firstIndex + 1), static_cast<std::int32_t>(indices.lastIndex + 1)};
 }
+
+}  // namespace morvane::detail

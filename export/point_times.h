@@ -8,6 +8,8 @@
 #include "morvane/export_settings.h"
 #include "wfm/quen_wfm_base.h"
 
+namespace morvane::detail {
+
 // Point numbers counted from 1, as the settings hold them.
 struct PointNumbers {
   std::int32_t first = 1;
@@ -25,3 +27,5 @@ TimeIndices IndicesOfTimes(QuenWfmBase& waveform, double firstTime, double lastT
 // The point numbers that the settings ask for: their own, or those of their times. A time range
 // that holds no point of the record asks for the point after the last, which lies past its end.
 PointNumbers RequestedPoints(QuenWfmBase& waveform, const morvane::ExportSettings& settings);
+
+}  // namespace morvane::detail

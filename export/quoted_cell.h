@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane::detail {
+
 // A text in quotes, each quote inside doubled, as spreadsheets and CSV readers read a quoted cell.
 inline std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
@@ -13,3 +15,5 @@ inline std::string Quoted(std::string_view text) {
   }
   return quoted + "\"";
 }
+
+}  // namespace morvane::detail

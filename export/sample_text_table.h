@@ -24,6 +24,8 @@
 #include "platform/number_format.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 class SampleTextTable {
  public:
   // Every entry, the missing sample's included, fits a slot of this size, so a copy is of fixed size.
@@ -167,3 +169,5 @@ inline bool SampleTextTablePays(const WaveformSource& source, std::int64_t expor
   const int bits = source.RawSampleBits();
   return bits == 8 || (bits == 16 && exportedPoints >= 65536);
 }
+
+}  // namespace morvane::detail

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane::detail {
+
 class ShortText {
  public:
   // The bytes a copy may store from where it starts: a buffer needs this much room past the end
@@ -33,3 +35,5 @@ class ShortText {
   std::string text_;
   char bytes_[kStoreBytes] = {};
 };
+
+}  // namespace morvane::detail

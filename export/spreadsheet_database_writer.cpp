@@ -7,6 +7,8 @@
 #include "export/export_range.h"
 #include "export/writer_conventions.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::int64_t kHeaderLines = 9;
@@ -117,3 +119,5 @@ bool WriteSpreadsheetDatabase(CFile& outputFile, WaveformSource& source, const W
   }
   return true;
 }
+
+}  // namespace morvane::detail

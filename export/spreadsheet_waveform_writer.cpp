@@ -14,6 +14,8 @@
 #include "export/waveform_writers.h"
 #include "export/writer_conventions.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::int64_t kHeaderLines = 7;
@@ -126,3 +128,5 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const W
   }
   return true;
 }
+
+}  // namespace morvane::detail

@@ -18,6 +18,8 @@
 #include "export/waveform_blocks.h"
 #include "export/writer_conventions.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr int kTimePrecision = 9;  // of the times, as NineDigitSample writes them
@@ -213,3 +215,5 @@ bool WriteSpreadsheetTableDatabase(CFile& output, WaveformSource& source, const 
   }
   return true;
 }
+
+}  // namespace morvane::detail

@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 // "csv" and "txt": the names line, then each point's time and its value in every exported frame.
 bool WriteSpreadsheetTableWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 
@@ -15,3 +17,5 @@ bool WriteMathTableWaveform(CFile& output, WaveformSource& source, const WriterJ
 // "csv" and "txt": a corner cell and the times of the columns (the row values when the lines are
 // columns), then each line's row value (or time) and its counts, in the order of the orientation.
 bool WriteSpreadsheetTableDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+
+}  // namespace morvane::detail

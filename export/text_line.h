@@ -13,6 +13,8 @@
 #include "platform/file.h"
 #include "platform/number_format.h"
 
+namespace morvane::detail {
+
 class TextLine {
  public:
   TextLine() { Reserve(256); }
@@ -91,3 +93,5 @@ class TextLine {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
+
+}  // namespace morvane::detail

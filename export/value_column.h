@@ -21,6 +21,8 @@
 #include "export/text_line.h"
 #include "export/value_text_cache.h"
 
+namespace morvane::detail {
+
 class ValueColumn {
  public:
   ValueColumn(const WaveformSource& source, const WaveformRange& range, const ExportTuning& tuning,
@@ -122,3 +124,5 @@ class ValueColumn {
   std::vector<ValueTextCache> caches_;  // one per formatting thread, never shared
   std::atomic<CacheUse> cacheUse_{CacheUse::undecided};
 };
+
+}  // namespace morvane::detail

@@ -11,6 +11,8 @@
 
 #include "platform/number_format.h"
 
+namespace morvane::detail {
+
 // Each formatting thread counts in its own cache, so a cache takes cache lines of its own.
 class alignas(64) ValueTextCache {
  public:
@@ -63,3 +65,5 @@ class alignas(64) ValueTextCache {
   std::uint64_t hits_ = 0;
   std::unique_ptr<Entry[]> entries_;
 };
+
+}  // namespace morvane::detail

@@ -16,6 +16,8 @@
 #include "platform/file.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 // Points per block: the tuning's, halved down to 16 Ki points while the record would give each
 // thread fewer than eight blocks. Large blocks write faster (64 Ki against 16 Ki points: 0.9x the
 // time of a 10 M-point "/MLAB" or "/CSV" on 15 CPUs, measured), but a short record in a few large
@@ -102,3 +104,5 @@ std::int64_t WriteWaveformBlocks(CFile& output, WaveformSource& source, const Wa
                                 block.encoded.WriteTo(output);
                               });
 }
+
+}  // namespace morvane::detail

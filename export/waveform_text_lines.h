@@ -9,6 +9,8 @@
 #include "export/value_column.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 template <typename FormatLines>
 class WaveformTextLines {
  public:
@@ -39,3 +41,5 @@ class WaveformTextLines {
   const bool withTimes_;
   FormatLines& formatLines_;
 };
+
+}  // namespace morvane::detail

@@ -11,6 +11,8 @@
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
+namespace morvane::detail {
+
 // Each clips the range as ClipWaveformRange does.
 bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const WriterJob& job);
 
@@ -29,3 +31,5 @@ int WriteWaveformHeaderValue(CFile* headerFile, QuenWfmBase& waveform,
                              std::int32_t valueIndex, std::int64_t firstIndex, std::int64_t lastIndex,
                              std::int64_t exportedFrames, std::int32_t includeHeader,
                              const NumberSpelling& spelling = {});
+
+}  // namespace morvane::detail

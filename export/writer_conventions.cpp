@@ -2,6 +2,8 @@
 
 #include "export/failure_report.h"
 
+namespace morvane::detail {
+
 namespace {
 // Per thread, so that conversions running side by side each report to their own listener.
 thread_local ProgressListener* progressListener = nullptr;
@@ -25,3 +27,5 @@ int NotifyProgress(double fractionDone, std::int64_t pointsDone) {
   if (progressListener != nullptr) progressListener->Progress(fractionDone, pointsDone);
   return 0;
 }
+
+}  // namespace morvane::detail

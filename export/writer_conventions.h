@@ -8,6 +8,8 @@
 #include "platform/file.h"
 #include "platform/file_exception.h"
 
+namespace morvane::detail {
+
 // Reports the error's description as the reason of a failure (see failure_report.h).
 void ReportFileException(const CFileException& exception);
 
@@ -40,3 +42,5 @@ inline void SetAsideRoomForBlocks(CFile& output, std::size_t firstBlockBytes, st
   const std::int64_t room = bytes > 0 && blocks > INT64_MAX / bytes ? INT64_MAX : bytes * blocks;
   output.SetAsideRoom(room);
 }
+
+}  // namespace morvane::detail

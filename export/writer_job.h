@@ -9,6 +9,8 @@
 #include "export/number_spelling.h"
 #include "morvane/export_settings.h"
 
+namespace morvane::detail {
+
 class CFile;
 
 struct WriterJob {
@@ -19,3 +21,5 @@ struct WriterJob {
 
   NumberSpelling Spelling() const { return {settings.notANumber, settings.exactNumbers}; }
 };
+
+}  // namespace morvane::detail

@@ -48,6 +48,9 @@
 #include "platform/stdio_file.h"
 #include "wfm/quen_wfm.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 namespace {
 
 // An output stops just past the text its input can justify, and a capped output is then a finding;

@@ -11,6 +11,8 @@
 #include "platform/replacement_file.h"
 #include "platform/stream_file.h"
 
+namespace morvane::detail {
+
 ConversionRequest ConversionRequestFor(const morvane::Request& request, CStdioFile& outputFile,
                                        WaveformSource& source, CStdioFile* headerFile) {
   ConversionRequest conversion;
@@ -22,7 +24,11 @@ ConversionRequest ConversionRequestFor(const morvane::Request& request, CStdioFi
   return conversion;
 }
 
+}  // namespace morvane::detail
+
 namespace morvane {
+
+using namespace detail;
 
 namespace {
 
@@ -76,7 +82,7 @@ void Convert(const Request& request) {
 
 void Convert(WaveformFile& input, const Request& request) { ConvertWithStepBeforeWriting(input, request, {}); }
 
-void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
+void detail::ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
                                   const std::function<void()>& beforeWriting) {
   RequireFormat(request.format);
   RequireSettings(request.settings);

@@ -8,9 +8,9 @@
 #include "morvane/request.h"
 #include "morvane/waveform_file.h"
 
-namespace morvane {
+namespace morvane::detail {
 
 void ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
                                   const std::function<void()>& beforeWriting);
 
-}  // namespace morvane
+}  // namespace morvane::detail

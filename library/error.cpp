@@ -1,7 +1,6 @@
 #include "morvane/error.h"
 
 namespace morvane {
-
 namespace {
 
 std::string Joined(const std::vector<std::string>& reasons) {

@@ -1,5 +1,7 @@
 #include "library/input_check.h"
 
+namespace morvane::detail {
+
 std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, const std::string& inputName) {
   switch (waveform.Verdict()) {
     case HeaderVerdict::convertible:
@@ -22,3 +24,5 @@ std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, c
   }
   return std::nullopt;
 }
+
+}  // namespace morvane::detail

@@ -7,5 +7,9 @@
 
 #include "wfm/quen_wfm.h"
 
+namespace morvane::detail {
+
 // What is wrong with the input, naming it, or nothing when it can be converted.
 std::optional<std::string> DescribeUnconvertibleInput(const QuenWfm& waveform, const std::string& inputName);
+
+}  // namespace morvane::detail

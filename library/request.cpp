@@ -5,6 +5,8 @@
 
 namespace morvane {
 
+using namespace detail;
+
 std::int32_t FormatCode(std::string_view name) {
   if (const ExportFormat* format = FindFormatByName(name)) return format->code;
   throw Error(ErrorKind::invalidRequest, {}, "no format is named \"" + std::string(name) + "\"");

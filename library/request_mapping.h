@@ -4,8 +4,12 @@
 #include "export/conversion_request.h"
 #include "morvane/request.h"
 
+namespace morvane::detail {
+
 class CStdioFile;
 class WaveformSource;
 
 ConversionRequest ConversionRequestFor(const morvane::Request& request, CStdioFile& outputFile,
                                        WaveformSource& source, CStdioFile* headerFile);
+
+}  // namespace morvane::detail

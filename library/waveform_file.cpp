@@ -8,6 +8,8 @@
 
 namespace morvane {
 
+using namespace detail;
+
 namespace {
 
 WaveformInfo InfoOf(QuenWfm& waveform) {
@@ -103,9 +105,9 @@ std::vector<std::int64_t> WaveformFile::ReadCells(std::int32_t row, std::int32_t
 CurveDelivery WaveformFile::Delivery() const {
   const QuenWfm::CurveDelivery delivery = parts_->waveform->Delivery();
   CurveDelivery answer{delivery.asked, delivery.missing, delivery.failures.lost, delivery.failures.count, {}};
-  for (const ::ReadFailure& failure : delivery.failures.first) {
+  for (const detail::ReadFailure& failure : delivery.failures.first) {
     answer.readFailures.push_back(
-        ReadFailure{failure.offset, failure.reason, failure.cells, failure.frame, failure.first, failure.last});
+        morvane::ReadFailure{failure.offset, failure.reason, failure.cells, failure.frame, failure.first, failure.last});
   }
   return answer;
 }

@@ -12,8 +12,8 @@
 
 struct morvane::WaveformFile::Parts {
   std::string path;
-  CStdioFile file;
-  std::unique_ptr<QuenWfm> waveform;  // over `file`
+  detail::CStdioFile file;
+  std::unique_ptr<detail::QuenWfm> waveform;  // over `file`
   std::optional<std::string> problem;  // why the file cannot be converted, if it cannot
   WaveformInfo info;
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace morvane::detail {
+
 namespace broken_pipe {
 
 bool StandardOutputHasNoReader() {
@@ -15,3 +17,5 @@ bool StandardOutputHasNoReader() {
 }
 
 }  // namespace broken_pipe
+
+}  // namespace morvane::detail

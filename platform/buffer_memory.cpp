@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace morvane::detail {
+
 namespace buffer_memory {
 
 namespace {
@@ -28,3 +30,5 @@ Bytes Allocate(std::size_t& capacity) {
 }
 
 }  // namespace buffer_memory
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace morvane::detail {
+
 namespace buffer_memory {
 
 struct Release {
@@ -21,3 +23,5 @@ using Bytes = std::unique_ptr<char[], Release>;
 Bytes Allocate(std::size_t& capacity);
 
 }  // namespace buffer_memory
+
+}  // namespace morvane::detail

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+namespace morvane::detail {
+
 namespace console {
 
 namespace {
@@ -118,3 +120,5 @@ void EraseProgressLineInSignal() {
 }
 
 }  // namespace console
+
+}  // namespace morvane::detail

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace morvane::detail {
+
 namespace console {
 
 // `status` carries the lines that announce a run and its success: the standard output, unless
@@ -40,3 +42,5 @@ void ClearProgressLine(const void* owner);
 void EraseProgressLineInSignal();
 
 }  // namespace console
+
+}  // namespace morvane::detail

@@ -12,6 +12,8 @@
 
 #include "platform/input_copy.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // The loop under ReadFromDescriptor and ReadAt, as ReadFromDescriptor describes it;
@@ -207,3 +209,5 @@ void CFile::CloseDescriptor(bool raise) {
   }
   if (::close(fd) != 0 && errno != EINTR && raise) throw CFileException::FromErrno(errno, path_);
 }
+
+}  // namespace morvane::detail

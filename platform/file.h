@@ -12,6 +12,8 @@
 
 #include "platform/file_exception.h"
 
+namespace morvane::detail {
+
 class InputCopy;
 
 class CFile {
@@ -101,3 +103,5 @@ class CFile {
   std::int64_t openedSeconds_ = 0;
   long openedNanoseconds_ = 0;
 };
+
+}  // namespace morvane::detail

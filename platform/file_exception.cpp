@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace morvane::detail {
+
 namespace {
 
 int CauseOf(int osError) {
@@ -45,3 +47,5 @@ bool CFileException::GetErrorMessage(char* buffer, std::size_t maxChars) const {
   buffer[length] = '\0';
   return true;
 }
+
+}  // namespace morvane::detail

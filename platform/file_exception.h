@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+namespace morvane::detail {
+
 class CFileException : public std::exception {
  public:
   enum Cause { none = 0, genericException, fileNotFound, accessDenied, badSeek, hardIO, diskFull };
@@ -33,3 +35,5 @@ class CFileException : public std::exception {
   std::string fileName_;
   std::string description_;
 };
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 
 #include "platform/scratch_file.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // Writes the bytes at `position`; answers 0 or the errno of the failure.
@@ -67,3 +69,5 @@ std::int64_t InputCopy::Held() {
   std::lock_guard<std::mutex> lock(mutex_);
   return copied_;
 }
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+namespace morvane::detail {
+
 class InputCopy {
  public:
   // Takes `source` over, or answers nullptr with errno set (and `source` closed) when no copy can
@@ -38,3 +40,5 @@ class InputCopy {
   bool ended_ = false;
   int failure_ = 0;
 };
+
+}  // namespace morvane::detail

@@ -13,6 +13,8 @@
 
 #include "platform/console.h"
 
+namespace morvane::detail {
+
 namespace interrupt_cleanup {
 namespace {
 
@@ -175,3 +177,5 @@ void Disarm(int slot) {
 }
 
 }  // namespace interrupt_cleanup
+
+}  // namespace morvane::detail

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+namespace morvane::detail {
+
 namespace interrupt_cleanup {
 
 // Installs the handlers for the signals that were not ignored at start, and makes a file-size limit
@@ -46,3 +48,5 @@ int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt a
 void Disarm(int slot);
 
 }  // namespace interrupt_cleanup
+
+}  // namespace morvane::detail

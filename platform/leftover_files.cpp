@@ -14,6 +14,8 @@
 #include <set>
 #include <utility>
 
+namespace morvane::detail {
+
 namespace leftover_files {
 namespace {
 
@@ -128,3 +130,5 @@ void RemoveLeftovers(int folder) {
 }
 
 }  // namespace leftover_files
+
+}  // namespace morvane::detail

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace morvane::detail {
+
 namespace leftover_files {
 
 // A fresh name for a temporary file; `attempt` varies it when a name is taken.
@@ -20,3 +22,5 @@ std::string TemporaryName(unsigned attempt);
 void RemoveLeftovers(int folder);
 
 }  // namespace leftover_files
+
+}  // namespace morvane::detail

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace morvane::detail {
+
 namespace numfmt {
 
 namespace {
@@ -317,3 +319,5 @@ char* FormatFixed(char* out, double value, int precision) {
 }
 
 }  // namespace numfmt
+
+}  // namespace morvane::detail

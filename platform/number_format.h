@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace morvane::detail {
+
 namespace numfmt {
 
 // Room that FormatGeneral needs beyond the field width: sign, 17 significant digits, point,
@@ -120,3 +122,5 @@ char* FormatShortest(char* out, double value);
 char* FormatFixed(char* out, double value, int precision);
 
 }  // namespace numfmt
+
+}  // namespace morvane::detail

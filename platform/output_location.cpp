@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr int kMostLinks = 40;       // as the system's own limit on links followed in one name
@@ -148,3 +150,5 @@ int OutputLocation::Resolve(const std::string& outputName) {
   ::close(folder);
   return ENOENT;
 }
+
+}  // namespace morvane::detail

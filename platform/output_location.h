@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace morvane::detail {
+
 class OutputLocation {
  public:
   OutputLocation() = default;
@@ -32,3 +34,5 @@ class OutputLocation {
   std::string name_;
   bool descriptorLink_ = false;
 };
+
+}  // namespace morvane::detail

@@ -18,6 +18,8 @@
 #include "platform/text_escape.h"
 #include "platform/unnamed_files.h"
 
+namespace morvane::detail {
+
 namespace {
 
 // A name that changes between our look and our open each time is given up on after this many.
@@ -460,3 +462,5 @@ void ReplacementFile::RemoveTemporaryQuietly() {
     // What cannot be removed now is a leftover that a later run in this folder removes.
   }
 }
+
+}  // namespace morvane::detail

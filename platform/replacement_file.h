@@ -32,6 +32,8 @@
 #include "platform/output_location.h"
 #include "platform/stdio_file.h"
 
+namespace morvane::detail {
+
 class ReplacementFile : public CStdioFile {
  public:
   ReplacementFile() = default;
@@ -104,3 +106,5 @@ class ReplacementFile : public CStdioFile {
   bool setAside_ = false;               // room beyond the end was reserved
   int armedSlot_ = -1;                  // of interrupt_cleanup
 };
+
+}  // namespace morvane::detail

@@ -12,6 +12,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/unnamed_files.h"
 
+namespace morvane::detail {
+
 namespace {
 
 std::string TemporaryDirectory() {
@@ -96,3 +98,5 @@ void NamedScratchPath::Create(const std::string& suffix) {
   const std::string name = path_.substr(path_.rfind('/') + 1);
   armedSlot_ = interrupt_cleanup::Arm(folder_, name.c_str(), created, interrupt_cleanup::OnInterrupt::remove);
 }
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 
 #include "platform/stdio_file.h"
 
+namespace morvane::detail {
+
 namespace scratch_files {
 
 // A new unnamed file, open for reading and writing, or -1 with errno set. Where the file system has
@@ -58,3 +60,5 @@ class NamedScratchPath {
   int folder_ = -1;  // the temporary directory, where an interruption finds the file
   int armedSlot_ = -1;
 };
+
+}  // namespace morvane::detail

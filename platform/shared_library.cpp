@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace morvane::detail {
+
 namespace shared_library {
 
 namespace {
@@ -27,3 +29,5 @@ void* Symbol(void* library, const char* name, std::string& failure) {
 }
 
 }  // namespace shared_library
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace morvane::detail {
+
 namespace shared_library {
 
 // The library of that soname, or nullptr with the loader's reason in `failure`.
@@ -19,3 +21,5 @@ void Resolve(void* library, const char* name, Function& function, std::string& f
 }
 
 }  // namespace shared_library
+
+}  // namespace morvane::detail

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace morvane::detail {
+
 namespace standard_output {
 
 bool IsStandardOutput(const std::string& path) {
@@ -15,3 +17,5 @@ bool IsStandardOutput(const std::string& path) {
 }
 
 }  // namespace standard_output
+
+}  // namespace morvane::detail

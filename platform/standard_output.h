@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace morvane::detail {
+
 namespace standard_output {
 
 // True when `path` names the very file that descriptor 1 has open: /dev/stdout, /dev/fd/1, or any
@@ -11,3 +13,5 @@ namespace standard_output {
 bool IsStandardOutput(const std::string& path);
 
 }  // namespace standard_output
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace morvane::detail {
+
 namespace {
 // After a jump, read only a little: random access (a database read across its storage order)
 // must not pull a whole buffer per cell.
@@ -166,3 +168,5 @@ void CStdioFile::ReleaseBuffers() {
   writeLength_ = 0;
   writeError_.reset();
 }
+
+}  // namespace morvane::detail

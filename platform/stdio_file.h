@@ -14,6 +14,8 @@
 
 #include "platform/file.h"
 
+namespace morvane::detail {
+
 class CStdioFile : public CFile {
  public:
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
@@ -63,3 +65,5 @@ class CStdioFile : public CFile {
   std::size_t writeLength_ = 0;
   std::optional<CFileException> writeError_;
 };
+
+}  // namespace morvane::detail

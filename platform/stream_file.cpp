@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace morvane::detail {
+
 StreamFile::StreamFile(std::ostream& stream, bool textMode) : stream_(stream) { SetTextMode(textMode); }
 
 void StreamFile::Close() {
@@ -24,3 +26,5 @@ void StreamFile::Deliver(const char* bytes, std::size_t count) {
 CFileException StreamFile::StreamFailure() const {
   return CFileException(CFileException::hardIO, EIO, GetFilePath(), "Cannot write to the output stream");
 }
+
+}  // namespace morvane::detail

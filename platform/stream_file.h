@@ -7,6 +7,8 @@
 
 #include "platform/stdio_file.h"
 
+namespace morvane::detail {
+
 class StreamFile : public CStdioFile {
  public:
   // In text mode every "\n" written reaches the stream as CR LF.
@@ -28,3 +30,5 @@ class StreamFile : public CStdioFile {
   std::ostream& stream_;
   bool open_ = true;
 };
+
+}  // namespace morvane::detail

@@ -5,6 +5,8 @@
 
 #include "platform/utf8.h"
 
+namespace morvane::detail {
+
 namespace text_escape {
 
 namespace {
@@ -127,3 +129,5 @@ std::string EscapedName(std::string_view bytes) {
 }
 
 }  // namespace text_escape
+
+}  // namespace morvane::detail

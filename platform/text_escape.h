@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace morvane::detail {
+
 namespace text_escape {
 
 // A JSON string literal, quotes included: valid UTF-8 passes through; quote, backslash and control
@@ -28,3 +30,5 @@ std::string QuotedForTerminal(std::string_view bytes);
 std::string EscapedName(std::string_view bytes);
 
 }  // namespace text_escape
+
+}  // namespace morvane::detail

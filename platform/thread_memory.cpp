@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace morvane::detail {
+
 namespace thread_memory {
 
 void ShareArenasAndShrinkStacks() {
@@ -20,3 +22,5 @@ void ShareArenasAndShrinkStacks() {
 }
 
 }  // namespace thread_memory
+
+}  // namespace morvane::detail

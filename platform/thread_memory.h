@@ -4,6 +4,8 @@
 // `ulimit -v 800000` allows, where one thread converts in 30 MB.
 #pragma once
 
+namespace morvane::detail {
+
 namespace thread_memory {
 
 // For the whole process, before any thread starts: one arena shared by every thread, and stacks of
@@ -11,3 +13,5 @@ namespace thread_memory {
 void ShareArenasAndShrinkStacks();
 
 }  // namespace thread_memory
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace morvane::detail {
+
 // Runs `start`, which starts a thread; answers false when the thread could not be started.
 template <typename Start>
 bool ThreadStarted(Start&& start) {
@@ -42,3 +44,5 @@ struct ThreadStarter {
     return TryStartThread(thread, std::forward<Function>(function));
   }
 };
+
+}  // namespace morvane::detail

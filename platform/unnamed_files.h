@@ -4,6 +4,10 @@
 
 #include <cerrno>
 
+namespace morvane::detail {
+
 // Whether an unnamed open failed only because the file system or the kernel has no unnamed files,
 // so that a named file has to do.
 inline bool UnnamedFilesUnsupported(int reason) { return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL; }
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 
 #include "platform/file.h"
 
+namespace morvane::detail {
+
 namespace usable_cpus {
 
 namespace {
@@ -137,3 +139,5 @@ unsigned Count() {
 }
 
 }  // namespace usable_cpus
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace morvane::detail {
+
 namespace usable_cpus {
 
 // At least 1.
@@ -17,3 +19,5 @@ unsigned OfQuota(long long quota, long long period);
 unsigned OfCpuMax(std::string_view text);
 
 }  // namespace usable_cpus
+
+}  // namespace morvane::detail

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+namespace morvane::detail {
+
 namespace utf8 {
 
 namespace {
@@ -46,3 +48,5 @@ char32_t Decode(std::string_view sequence) {
 }
 
 }  // namespace utf8
+
+}  // namespace morvane::detail

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace morvane::detail {
+
 namespace utf8 {
 
 // The length of the well-formed UTF-8 sequence at the start of `bytes` (overlong forms, surrogates
@@ -15,3 +17,5 @@ std::size_t SequenceLength(std::string_view bytes);
 char32_t Decode(std::string_view sequence);
 
 }  // namespace utf8
+
+}  // namespace morvane::detail

@@ -3,6 +3,9 @@
 
 #include "app/batch_run.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 namespace {
 
 TEST(BatchThreads, RunsAtOnceShareTheFormattingThreads) {

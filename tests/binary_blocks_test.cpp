@@ -14,6 +14,8 @@
 #include "export/waveform_blocks.h"
 #include "tests/support/fake_waveform_helpers.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 template <typename Value>

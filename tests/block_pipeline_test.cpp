@@ -19,6 +19,8 @@
 
 #include "export/block_pipeline.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 struct Slot {

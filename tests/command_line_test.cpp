@@ -7,6 +7,7 @@
 #include "tests/support/case_names.h"
 #include "tests/support/process_helpers.h"
 
+
 using testproc::RunMorvaneIn;
 using testproc::TempDir;
 

@@ -23,6 +23,8 @@
 #include "wfm_builder/wfm_builder.h"
 #include "wfm/quen_wfm.h"
 
+using namespace morvane::detail;
+
 using testproc::TempDir;
 using wfmtest::WfmRecipe;
 

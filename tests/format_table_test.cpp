@@ -13,6 +13,8 @@
 
 #include "export/export_format.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 std::set<std::string> Names() {

@@ -14,6 +14,8 @@
 #include "wfm/header_reader.h"
 #include "wfm/quen_wfm.h"
 
+using namespace morvane::detail;
+
 using testproc::TempDir;
 using wfmtest::ByteOrder;
 using wfmtest::WfmRecipe;

@@ -10,6 +10,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+
 using testproc::RunMorvaneIn;
 using testproc::RunOptions;
 using testproc::RunResult;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace morvane::detail;
+
 namespace {
 
 using numfmt::FormatDecimal;

@@ -20,6 +20,8 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using namespace morvane::cli;
+
 using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::RunMorvane;

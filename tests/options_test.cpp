@@ -10,6 +10,9 @@
 #include "app/options.h"
 #include "tests/support/case_names.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 namespace {
 
 // What the parse changed from a plain run, in a fixed order: the fields at their defaults are left

@@ -26,6 +26,9 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 using testproc::Child;
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;

@@ -25,6 +25,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+
 using testproc::Child;
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;

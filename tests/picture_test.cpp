@@ -22,6 +22,8 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using namespace morvane::detail;
+
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;
 using testproc::RunResult;

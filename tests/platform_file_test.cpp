@@ -13,6 +13,8 @@
 #include "platform/stdio_file.h"
 #include "tests/support/process_helpers.h"
 
+using namespace morvane::detail;
+
 using testproc::FileExists;
 using testproc::ReadFileBytes;
 using testproc::TempDir;

@@ -20,6 +20,9 @@
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/process_helpers.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 using testproc::PseudoTerminal;
 using testproc::ReadFileBytes;
 using testproc::TempDir;

@@ -11,6 +11,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;
 using testproc::RunOptions;

@@ -13,6 +13,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;
 using testproc::RunOptions;

@@ -15,6 +15,8 @@
 
 #include "platform/number_format.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 // Every precision the fast path covers, and the writers' formats among them.

@@ -12,6 +12,8 @@
 #include "platform/scratch_file.h"
 #include "tests/support/process_helpers.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 // TMPDIR pointed at a fresh directory while it lives.

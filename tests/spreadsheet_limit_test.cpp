@@ -16,6 +16,8 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using namespace morvane::detail;
+
 using testproc::RunMorvaneIn;
 using testproc::RunResult;
 using testproc::TempDir;

@@ -11,6 +11,9 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
+using namespace morvane::detail;
+using namespace morvane::cli;
+
 using testproc::ReadFileBytes;
 using testproc::RunMorvaneIn;
 using testproc::RunResult;

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+using namespace morvane::detail;
+
 namespace {
 
 TEST(UsableCpusTest, QuotaRoundsUpToWholeCpus) {

@@ -5,6 +5,8 @@
 
 #include "platform/utf8.h"
 
+using namespace morvane::detail;
+
 namespace {
 
 struct Sequence {

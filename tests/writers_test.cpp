@@ -18,6 +18,8 @@
 #include "tests/support/fake_waveform_helpers.h"
 #include "tests/support/writer_calls.h"
 
+using namespace morvane::detail;
+
 using testwfm::FakeWaveform;
 using testwfm::ThreeByFourDatabase;
 using testwfm::FivePointWaveform;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+namespace morvane::detail {
+
 // Load's `swapBytes` means "the file is big-endian": true only on a little-endian host.
 static_assert(std::endian::native == std::endian::little, "the byte order helpers assume a little-endian host");
 
@@ -36,3 +38,5 @@ T Load(const void* bytes, bool swapBytes) {
 }
 
 }  // namespace byte_order
+
+}  // namespace morvane::detail

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace morvane::detail {
+
 namespace header_reader {
 
 namespace {
@@ -124,3 +126,5 @@ bool ReadCurveInfo(CFile& file, CurveInfo& block, bool swapBytes) {
 }
 
 }  // namespace header_reader
+
+}  // namespace morvane::detail

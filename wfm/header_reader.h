@@ -10,6 +10,8 @@
 #include "wfm/byte_order.h"
 #include "wfm/wfm_file_header.h"
 
+namespace morvane::detail {
+
 namespace header_reader {
 
 inline constexpr std::uint16_t kLittleEndianMark = 0x0F0F;
@@ -43,3 +45,5 @@ bool ReadUpdateSpec(CFile& file, UpdateSpec& block, bool swapBytes);
 bool ReadCurveInfo(CFile& file, CurveInfo& block, bool swapBytes);
 
 }  // namespace header_reader
+
+}  // namespace morvane::detail

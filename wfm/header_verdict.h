@@ -1,6 +1,8 @@
 // What the reader found in a header: convertible data, or the first check that failed.
 #pragma once
 
+namespace morvane::detail {
+
 enum class HeaderVerdict {
   convertible,
   unknownByteOrderMark,  // neither of the two marks, or none could be read
@@ -11,3 +13,5 @@ enum class HeaderVerdict {
   unknownStorageOrder,   // a database whose cells are in neither row nor column order
   inconsistentCurveOffsets,  // a waveform whose samples would end before they begin
 };
+
+}  // namespace morvane::detail

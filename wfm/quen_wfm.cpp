@@ -8,6 +8,8 @@
 
 #include "wfm/header_reader.h"
 
+namespace morvane::detail {
+
 namespace {
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -446,3 +448,5 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     done += cells;
   }
 }
+
+}  // namespace morvane::detail

@@ -14,6 +14,8 @@
 #include "wfm/waveform_source.h"
 #include "wfm/wfm_file_header.h"
 
+namespace morvane::detail {
+
 class QuenWfm : public QuenWfmBase, public WaveformSource {
  public:
   // The file is open for binary reading at its start; it is not owned.
@@ -126,3 +128,5 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   std::atomic<std::int64_t> missing_{0};
   ReadFailureLog failures_;
 };
+
+}  // namespace morvane::detail

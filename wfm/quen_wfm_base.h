@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace morvane::detail {
+
 class QuenWfmBase {
  public:
   virtual double GetSampleInterval() = 0;
@@ -30,3 +32,5 @@ class QuenWfmBase {
   virtual bool ReadHeader() = 0;
   virtual ~QuenWfmBase() = default;
 };
+
+}  // namespace morvane::detail

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace morvane::detail {
+
 struct ReadFailure {
   std::int64_t offset = 0;  // the byte of the file at which the read failed
   std::string reason;       // the system's words
@@ -49,3 +51,5 @@ class ReadFailureLog {
   std::int64_t count_ = 0;
   std::int64_t lost_ = 0;
 };
+
+}  // namespace morvane::detail

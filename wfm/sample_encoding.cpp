@@ -2,6 +2,8 @@
 
 #include "wfm/byte_order.h"
 
+namespace morvane::detail {
+
 namespace sample_encoding {
 
 namespace {
@@ -59,3 +61,5 @@ void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* byte
 }
 
 }  // namespace sample_encoding
+
+}  // namespace morvane::detail

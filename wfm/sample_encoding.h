@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace morvane::detail {
+
 struct SampleEncoding {
   enum class Type { int8, int16, int32, float32, float64 };
   std::uint32_t code;
@@ -32,3 +34,5 @@ void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, s
                    double scale, double offset, bool markNulls, double* values);
 
 }  // namespace sample_encoding
+
+}  // namespace morvane::detail

@@ -12,6 +12,8 @@
 
 #include "wfm/quen_wfm_base.h"
 
+namespace morvane::detail {
+
 class WaveformSource {
  public:
   virtual ~WaveformSource() = default;
@@ -85,3 +87,5 @@ class WaveformSource {
   // The counts of cells first, first + 1, ...; a cell the file does not wholly hold counts 0.
   virtual void ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* counts) = 0;
 };
+
+}  // namespace morvane::detail

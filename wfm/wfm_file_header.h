@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace morvane::detail {
+
 struct StaticFileInfo {
   std::uint16_t byteOrderMark;
   char versionString[9];
@@ -119,3 +121,5 @@ struct WfmFileHeader {
   UpdateSpec updateSpec;
   CurveInfo curveInfo;
 };
+
+}  // namespace morvane::detail

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace morvane::detail;
+
 namespace testwfm {
 
 void FakeWaveform::SetFrames(std::vector<std::vector<double>> frameValues) {

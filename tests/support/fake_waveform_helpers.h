@@ -18,6 +18,8 @@
 #include "tests/support/operations_source.h"
 #include "wfm/quen_wfm_base.h"
 
+using namespace morvane::detail;
+
 namespace testwfm {
 
 // A waveform held in plain values, read by the writers through its operations. The derived quantities (trigger point, sample time, vertical

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace morvane::detail;
+
 namespace testwfm {
 
 std::size_t OperationsSource::ReadPiece(unsigned char* bytes, const RunPiece& piece) {

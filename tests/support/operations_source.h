@@ -9,6 +9,8 @@
 #include "wfm/quen_wfm_base.h"
 #include "wfm/waveform_source.h"
 
+using namespace morvane::detail;
+
 namespace testwfm {
 
 class OperationsSource : public WaveformSource {

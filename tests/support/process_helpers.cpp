@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 
+
 namespace testproc {
 
 PseudoTerminal::PseudoTerminal() {

@@ -9,6 +9,8 @@
 #include "export/waveform_writers.h"
 #include "export/writer_job.h"
 
+using namespace morvane::detail;
+
 namespace writer_calls {
 
 inline WriterJob Job(std::int32_t firstPoint, std::int32_t lastPoint, std::string_view separator,
