@@ -19,6 +19,7 @@
 #include "app/run_driver.h"
 #include "platform/text_escape.h"
 #include "export/export_format.h"
+#include "morvane/formats.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 
@@ -111,7 +112,7 @@ std::vector<RunRequest> ConverterRuns(const ParsedCommandLine& parsed) {
     } else if (standardInput) {
       run.outputName = kStandardOutputName;
     } else {
-      run.outputName = ConverterOutputName(input, format, parsed.outputDirectory);
+      run.outputName = morvane::DerivedOutputName(input, format.code, parsed.outputDirectory);
     }
     runs.push_back(WithOptions(std::move(run), parsed));
   }

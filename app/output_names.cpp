@@ -51,20 +51,6 @@ std::string DeriveOutputName(const std::string& inputName, const ExportFormat& f
   return outputName;
 }
 
-std::string ConverterOutputName(const std::string& inputName, const ExportFormat& format,
-                                const std::string& directory) {
-  const std::size_t nameStart = FileNameStart(inputName);
-  std::string stem = inputName.substr(nameStart);
-  // A leading dot makes a hidden name, not an extension.
-  const std::size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  const std::string fileName = stem + "." + std::string(format.extension);
-  if (!directory.empty()) {
-    return directory.back() == '/' ? directory + fileName : directory + "/" + fileName;
-  }
-  return inputName.substr(0, nameStart) + fileName;
-}
-
 std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs) {
   std::map<std::string, const RunRequest*> inputs;
   for (const RunRequest& run : runs) inputs.emplace(FileKey(run.inputName), &run);

@@ -27,12 +27,6 @@ inline std::string InputPath(const std::string& inputName) {
 // the file name).
 std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
 
-// The input's file name with its extension replaced by the format's, or the extension added when it
-// has none ("scope.wfm" gives "scope.csv", "wave" gives "wave.csv"); in `directory` when one is
-// given, else beside the input.
-std::string ConverterOutputName(const std::string& inputName, const ExportFormat& format,
-                                const std::string& directory);
-
 // The message for two runs that would write the same file, or a run that would write over an input;
 // nothing when every output is a file of its own.
 std::optional<std::string> FindOutputCollision(const std::vector<RunRequest>& runs);

@@ -12,9 +12,11 @@ target_include_directories(morvane_core INTERFACE $<INSTALL_INTERFACE:${CMAKE_IN
 
 install(TARGETS morvane_core EXPORT MorvaneTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
+  morvane/arrays.h
   morvane/conversion.h
   morvane/error.h
   morvane/export_settings.h
+  morvane/formats.h
   morvane/morvane.h
   morvane/request.h
   morvane/waveform_file.h

@@ -32,4 +32,13 @@ ExportTuning ExportTuning::ForThisMachine() {
   return tuning;
 }
 
+// The machine is asked (its CPUs, its cgroup quotas) only when the threads are left open: a batch
+// names them for every run.
+ExportTuning ExportTuning::WithThreads(unsigned threads) {
+  if (threads == 0) return ForThisMachine();
+  ExportTuning tuning;
+  tuning.threads = threads;
+  return tuning;
+}
+
 }  // namespace morvane::detail

@@ -17,6 +17,8 @@ struct ExportTuning {
   // One thread per CPU the process may use (at most 64); MORVANE_THREADS (1 to 64) overrides, any
   // other value of it means the default.
   static ExportTuning ForThisMachine();
+  // That many threads, or with 0 those of ForThisMachine.
+  static ExportTuning WithThreads(unsigned threads);
 };
 
 }  // namespace morvane::detail

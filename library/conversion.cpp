@@ -58,14 +58,7 @@ void CreateOutput(ReplacementFile& file, const std::string& name, const ExportSe
   file.SyncOnCommit(settings.syncToDisk);
 }
 
-// The machine is asked (its CPUs, its cgroup quotas) only when the request leaves the threads open:
-// a batch names them for every run.
-ExportTuning TuningFor(const Request& request) {
-  if (request.formattingThreads == 0) return ExportTuning::ForThisMachine();
-  ExportTuning tuning;
-  tuning.threads = request.formattingThreads;
-  return tuning;
-}
+ExportTuning TuningFor(const Request& request) { return ExportTuning::WithThreads(request.formattingThreads); }
 
 // The file whose operation failed (the output, or the file of its header values), so that the
 // error names it.

@@ -7,9 +7,11 @@
 // Every failure raises morvane::Error; nothing here ends the process.
 #pragma once
 
+#include "morvane/arrays.h"
 #include "morvane/conversion.h"
 #include "morvane/error.h"
 #include "morvane/export_settings.h"
+#include "morvane/formats.h"
 #include "morvane/request.h"
 #include "morvane/version.h"
 #include "morvane/waveform_file.h"

@@ -1,5 +1,7 @@
 #include "wfm/sample_encoding.h"
 
+#include <cstring>
+
 #include "wfm/byte_order.h"
 
 namespace morvane::detail {
@@ -22,6 +24,15 @@ void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, doubl
   for (std::size_t i = 0; i < count; ++i) {
     double raw = static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes));
     values[i] = (markNulls && raw == nullValue) ? nullValue : ScaleSample(raw, scale, offset);
+  }
+}
+
+template <typename Raw>
+void Store(const unsigned char* bytes, std::size_t count, bool swapBytes, void* samples) {
+  auto* to = static_cast<unsigned char*>(samples);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Raw raw = byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes);
+    std::memcpy(to + i * sizeof(Raw), &raw, sizeof(Raw));
   }
 }
 
@@ -48,6 +59,22 @@ void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, s
       return Decode<float>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
     case SampleEncoding::Type::float64:
       return Decode<double>(bytes, count, swapBytes, scale, offset, markNulls, nullValue, values);
+  }
+}
+
+void DecodeStoredSamples(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
+                         void* samples) {
+  switch (encoding.type) {
+    case SampleEncoding::Type::int8:
+      return Store<std::int8_t>(bytes, count, swapBytes, samples);
+    case SampleEncoding::Type::int16:
+      return Store<std::int16_t>(bytes, count, swapBytes, samples);
+    case SampleEncoding::Type::int32:
+      return Store<std::int32_t>(bytes, count, swapBytes, samples);
+    case SampleEncoding::Type::float32:
+      return Store<float>(bytes, count, swapBytes, samples);
+    case SampleEncoding::Type::float64:
+      return Store<double>(bytes, count, swapBytes, samples);
   }
 }
 

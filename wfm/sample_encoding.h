@@ -28,6 +28,11 @@ const SampleEncoding* FindSampleEncoding(std::uint32_t sampleFormat);
 void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
                        std::int32_t* raw);
 
+// Copies `count` samples stored back to back at `bytes` into `samples`, each in the encoding's own
+// type and the machine's byte order, unscaled.
+void DecodeStoredSamples(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,
+                         void* samples);
+
 // Decodes `count` samples stored back to back at `bytes`. With `markNulls`, a raw value equal to
 // the encoding's null value is given as that value itself.
 void DecodeSamples(const SampleEncoding& encoding, const unsigned char* bytes, std::size_t count, bool swapBytes,

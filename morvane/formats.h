@@ -1,0 +1,31 @@
+// The formats a conversion can write, as the command line's -t names them, and the name of an
+// output that is not given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+struct FormatInfo {
+  std::string name;         // as FormatCode and -t take it: "csv"
+  std::int32_t code = 0;    // Request::format
+  std::string extension;    // of a derived output name, without the dot
+  std::string description;  // a line of the help text
+  bool text = false;        // takes notANumber, exactNumbers, unixLineEnds and includeHeader
+  bool table = false;       // takes ExportSettings::table
+  bool picture = false;     // takes the picture's size and vertical range
+  bool headerValues = false;  // may write its header values into Request::headerFileName
+};
+
+// In the order of the help text.
+std::vector<FormatInfo> Formats();
+
+// The output that -t `format` derives from an input name when none is given: the file name's
+// extension replaced by the format's, or the extension added when it has none ("scope.wfm" gives
+// "scope.csv", "wave" gives "wave.csv", ".hidden" gives ".hidden.csv"); in `directory` when one is
+// given, else beside the input. Raises Error (invalidRequest) for a code that names no format.
+std::string DerivedOutputName(const std::string& inputName, std::int32_t format, const std::string& directory = {});
+
+}  // namespace morvane
