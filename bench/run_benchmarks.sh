@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The benchmark suite: times morvane on large synthetic files and sets each figure beside
 # references measured on the same files in the same run, in alternating runs:
-#   - the I/O floor (bench/honest_floor.cpp): the output's size written from a warm buffer into a
-#     new temporary file in the same directory, then renamed over the output, exactly morvane's
-#     own I/O; cat of morvane's output into a new file beside it, for reference;
+#   - the I/O floor (bench/honest_floor.cpp): the output's size written from a warm buffer with every
+#     trick of morvane's own output (an unnamed file, the whole size set aside, 2 MiB pieces, link
+#     and rename) and none of its work; cat of morvane's output into a new file beside it, for
+#     reference;
 #   - the baseline converter (bench/baseline_converter.cpp): the plain per-sample conversion,
 #     whose output must be byte-identical to morvane's (checked with cmp for every case).
 #   - for the arrays (-t npy, -t mat), the I/O floor alone: no baseline converter writes them.
 # Every output is removed before each timed run: a rename over an existing file makes ext4 flush it.
-# Morvane and the floor are timed on all CPUs, on two (taskset -c 0,1) and on one (taskset -c 0).
+# Morvane and the floor are timed on all CPUs, on two (taskset -c 0,1) and on one (taskset -c 0);
+# --cpus LIST narrows "all" to LIST, and the two and the one to its first two and its first.
 # Instructions per point come from perf when the machine exposes the counter, otherwise from
 # callgrind on a file of the same shape with 1/20 of the points; both subtract a one-point (one-row)
 # baseline so that start-up does not count.
@@ -29,6 +31,8 @@ usage: bench/run_benchmarks.sh [--quick] [options]
   --no-instructions  skip the instruction counts
   --no-build         use the binaries in build/default as they are
   --morvane PATH     time this morvane binary instead of build/default's (for before/after figures)
+  --cpus LIST        run everything on these CPUs (a taskset list such as 8-15): "all CPUs" means
+                     them, 2 CPUs their first two and 1 CPU their first (default: every CPU, 0,1, 0)
   --help             this text
 EOF
 }
@@ -42,6 +46,7 @@ baseline_runs=
 count_instructions=1
 do_build=1
 morvane_source=
+cpu_list=
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -52,6 +57,7 @@ while [ $# -gt 0 ]; do
     --no-instructions) count_instructions=0 ;;
     --no-build) do_build=0 ;;
     --morvane) morvane_source=$2; shift ;;
+    --cpus) cpu_list=$2; shift ;;
     --help | -h) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
@@ -119,14 +125,39 @@ make_wfm=$data/bin/make_wfm
 baseline=$data/bin/baseline_converter
 floor_writer=$data/bin/honest_floor
 
-# CPU sets timed: all, 0,1 and 0 (where the process may use that many).
+# The CPUs of a taskset list such as 8-15,20, one per line, in order.
+cpus_of_list() {
+  local part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+
+# CPU sets timed: all (or --cpus), its first two and its first (where the process may use that many).
 cpu_sets=(all)
-command -v taskset >/dev/null && taskset -c 0,1 true 2>/dev/null && cpu_sets+=(0,1)
-command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null && cpu_sets+=(0)
+if [ -n "$cpu_list" ]; then
+  command -v taskset >/dev/null && taskset -c "$cpu_list" true 2>/dev/null || die "cannot run on CPUs $cpu_list"
+  mapfile -t listed < <(cpus_of_list "$cpu_list")
+  two_cpus="${listed[0]},${listed[1]:-${listed[0]}}"
+  one_cpu=${listed[0]}
+  [ "${#listed[@]}" -ge 3 ] || die "--cpus needs at least three CPUs"
+else
+  two_cpus=0,1
+  one_cpu=0
+fi
+command -v taskset >/dev/null && taskset -c "$two_cpus" true 2>/dev/null && cpu_sets+=("$two_cpus")
+command -v taskset >/dev/null && taskset -c "$one_cpu" true 2>/dev/null && cpu_sets+=("$one_cpu")
+set_label() {  # set_label CPUS: how the report names a CPU set
+  if [ "$1" = all ]; then echo "all${cpu_list:+ ($cpu_list)}"; else echo "$1"; fi
+}
 pinned() {  # pinned CPUS COMMAND...
   local cpus=$1
   shift
-  if [ "$cpus" = all ]; then "$@"; else taskset -c "$cpus" "$@"; fi
+  if [ "$cpus" = all ] && [ -z "$cpu_list" ]; then
+    "$@"
+  else
+    taskset -c "$([ "$cpus" = all ] && echo "$cpu_list" || echo "$cpus")" "$@"
+  fi
 }
 
 # --- instruction counter -------------------------------------------------------------------------
@@ -220,10 +251,10 @@ run_case() {
   local walls=() cpus=() baselines=() i cpu_set bytes
   # Untimed: the size for the floor, and warm caches for everyone.
   rm -f "$out"
-  measure /dev/null "$morvane" "$input" "$format" "$out"
+  measure /dev/null pinned all "$morvane" "$input" "$format" "$out"
   bytes=$(stat -c %s "$out")
   for cpu_set in "${cpu_sets[@]}"; do
-    local set_walls=() floors=() cats=()
+    local set_walls=() floors=() cats=() ratios=()
     log "$name on CPUs $cpu_set: morvane, floor and cat ${runs}x each, in turn"
     for ((i = 0; i < runs; i++)); do
       rm -f "$out"
@@ -233,19 +264,21 @@ run_case() {
       rm -f "$floor"
       measure /dev/null pinned "$cpu_set" "$floor_writer" "$floor" "$bytes"
       floors+=("$wall")
+      ratios+=("$(awk -v w="${set_walls[-1]}" -v f="$wall" 'BEGIN { printf "%.6f", w / f }')")
       rm -f "$floor"
       measure "$floor" pinned "$cpu_set" cat "$out"
       cats+=("$wall")
       rm -f "$floor"
     done
-    local w f c
+    local w f c low high
     w=$(median "${set_walls[@]}")
     f=$(median "${floors[@]}")
     c=$(median "${cats[@]}")
+    low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
+    high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
     [ "$cpu_set" = all ] && floor_all=$f
-    floor_md+=("$(awk -v name="$name" -v set="$cpu_set" -v w="$w" -v f="$f" -v c="$c" 'BEGIN {
-      printf "| %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f |", name, set, w, f, c, w / f, w / c
-    }')")
+    floor_md+=("$(awk -v name="$name" -v set="$(set_label "$cpu_set")" -v w="$w" -v f="$f" -v c="$c" -v lo="$low" -v hi="$high" \
+      'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f to %.2f | %.2f |", name, set, w, f, c, w / f, lo, hi, w / c }')")
   done
   for ((i = 0; i < baseline_runs; i++)); do
     rm -f "$baseline_out"
@@ -288,7 +321,7 @@ with_and_without() {
   local option=$1 name=$3 format=$4 input=$5 out=$data/morvane.out cpu_set i
   local -n table=$2
   for cpu_set in "${cpu_sets[@]}"; do
-    [ "$cpu_set" = 0 ] && continue
+    [ "$cpu_set" = "$one_cpu" ] && continue
     local offs=() ons=()
     log "$name on CPUs $cpu_set: without and with $option ${runs}x each, in turn"
     for ((i = 0; i < runs; i++)); do
@@ -300,7 +333,7 @@ with_and_without() {
       ons+=("$wall")
     done
     rm -f "$out"
-    table+=("$(awk -v name="$name" -v set="$cpu_set" -v off="$(median "${offs[@]}")" \
+    table+=("$(awk -v name="$name" -v set="$(set_label "$cpu_set")" -v off="$(median "${offs[@]}")" \
       -v on="$(median "${ons[@]}")" 'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f |", name, set, off, on, on / off }')")
   done
 }
@@ -311,7 +344,7 @@ with_and_without() {
 run_array_case() {
   local name=$1 format=$2 points=$3 input=$4 out=$data/morvane.out floor=$data/floor.out cpu_set i bytes
   rm -f "$out"
-  measure /dev/null "$morvane" -q -t "$format" -o "$out" "$input"
+  measure /dev/null pinned all "$morvane" -q -t "$format" -o "$out" "$input"
   bytes=$(stat -c %s "$out")
   for cpu_set in "${cpu_sets[@]}"; do
     local walls=() floors=()
@@ -325,7 +358,7 @@ run_array_case() {
       floors+=("$wall")
       rm -f "$floor"
     done
-    array_md+=("$(awk -v name="$name" -v set="$cpu_set" -v n="$points" -v b="$bytes" -v w="$(median "${walls[@]}")" \
+    array_md+=("$(awk -v name="$name" -v set="$(set_label "$cpu_set")" -v n="$points" -v b="$bytes" -v w="$(median "${walls[@]}")" \
       -v f="$(median "${floors[@]}")" 'BEGIN {
       printf "| %s | %s | %d | %.1f | %.3f | %.3f | %.2f |", name, set, n, b / 1e6, w, f, w / f
     }')")
@@ -346,7 +379,7 @@ run_fsync() { with_and_without --fsync fsync_md "$@"; }
 run_picture() {
   local name=$1 input=$2 out=$data/morvane.out picture=$data/picture.png cpu_set i
   for cpu_set in "${cpu_sets[@]}"; do
-    [ "$cpu_set" = 0 ] && continue
+    [ "$cpu_set" = "$one_cpu" ] && continue
     local mlabs=() pictures=()
     log "$name on CPUs $cpu_set: /MLAB and -t png ${runs}x each, in turn"
     for ((i = 0; i < runs; i++)); do
@@ -358,7 +391,7 @@ run_picture() {
       pictures+=("$wall")
     done
     rm -f "$out" "$picture"
-    picture_md+=("$(awk -v name="$name" -v set="$cpu_set" -v mlab="$(median "${mlabs[@]}")" \
+    picture_md+=("$(awk -v name="$name" -v set="$(set_label "$cpu_set")" -v mlab="$(median "${mlabs[@]}")" \
       -v png="$(median "${pictures[@]}")" 'BEGIN { printf "| %s | %s | %.3f | %.3f | %.3f |", name, set, mlab, png, png / mlab }')")
   done
 }
@@ -458,12 +491,13 @@ echo "| case | points | output MB | morvane s | CPU s | Mpoints/s | MB/s | instr
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows_md[@]}"
 echo
-echo "Against the I/O floor, in alternating runs on all CPUs, on CPUs 0 and 1, and on CPU 0 alone. The floor"
-echo "writes the output's size from a warm buffer to a new file beside it and renames it, as morvane does;"
-echo "cat of the output into a new file is there for reference."
+echo "Against the I/O floor, in alternating runs on all CPUs, on CPUs $two_cpus, and on CPU $one_cpu alone. The floor"
+echo "writes the output's size from a warm buffer as morvane's output is written (an unnamed file, the whole"
+echo "size set aside, 2 MiB pieces, link and rename); cat of the output into a new file is there for"
+echo "reference. The range is that of the ratio of each run of morvane to the floor's run beside it."
 echo
-echo "| case | CPUs | morvane s | floor s | cat s | time ÷ floor | time ÷ cat |"
-echo "|---|---|---:|---:|---:|---:|---:|"
+echo "| case | CPUs | morvane s | floor s | cat s | time ÷ floor | range | time ÷ cat |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${floor_md[@]}"
 echo
 echo "References on the same files, all CPUs. Ratios are morvane ÷ reference: below 1 is faster or fewer."
