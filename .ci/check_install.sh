@@ -26,6 +26,7 @@ cmake --install build/library --prefix "$library_stage" >/dev/null
 expect_installed_tree "$library_stage" $(program_files) $(library_files)
 expect_program_contents "$library_stage"
 for header in morvane/*.h; do cmp "$header" "$library_stage/include/$header"; done
+.ci/check_symbols.sh "$library_stage"
 cmp build/library/generated/morvane/version.h "$library_stage/include/morvane/version.h"
 echo "staged install with the library: $(program_files | wc -w) + $(library_files | wc -w) files as expected"
 

@@ -27,7 +27,7 @@ program_files() {
 # What MORVANE_INSTALL_LIBRARY adds under the prefix.
 library_files() {
   echo lib/libmorvane.a
-  for header in arrays conversion error export_settings formats morvane request version waveform_file; do
+  for header in arrays conversion error export_extent export_settings file_info formats morvane progress request version waveform_file; do
     echo include/morvane/$header.h
   done
   for config in MorvaneConfig MorvaneConfigVersion MorvaneTargets MorvaneTargets-relwithdebinfo; do

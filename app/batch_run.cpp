@@ -8,14 +8,17 @@
 #include <thread>
 
 #include "app/run_driver.h"
-#include "export/export_tuning.h"
+#include "morvane/request.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/thread_start.h"
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+namespace interrupt_cleanup = detail::interrupt_cleanup;
+using detail::TryStartThread;
+
 
 namespace {
 
@@ -90,7 +93,7 @@ unsigned FormattingThreadsPerRun(unsigned machineThreads, unsigned jobs, std::si
 
 int RunBatch(std::vector<RunRequest> runs, unsigned jobs, bool quiet) {
   const unsigned workers = Workers(jobs, runs.size());
-  const unsigned threadsPerRun = FormattingThreadsPerRun(ExportTuning::ForThisMachine().threads, jobs, runs.size());
+  const unsigned threadsPerRun = FormattingThreadsPerRun(morvane::DefaultFormattingThreads(), jobs, runs.size());
   for (std::size_t i = 0; i < runs.size(); ++i) {
     RunRequest& run = runs[i];
     if (run.formattingThreads == 0) run.formattingThreads = threadsPerRun;

@@ -9,8 +9,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 // Answers 0 when every run succeeded, 1 when any failed, else 3 when any was converted with data
 // missing. With two or more runs a summary line ends the report,
 // unless quiet.

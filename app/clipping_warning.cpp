@@ -4,17 +4,17 @@
 #include <cmath>
 #include <string>
 
-#include "app/exact_number.h"
+#include "platform/exact_number.h"
 #include "app/shown_name.h"
-#include "export/export_format.h"
-#include "export/export_range.h"
-#include "export/point_times.h"
 #include "morvane/error.h"
+#include "morvane/export_extent.h"
 #include "platform/console.h"
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+using detail::ExactNumber;
+
 
 namespace {
 
@@ -48,55 +48,52 @@ void Check(const RunRequest& run, std::int64_t count, const char* unit, const ch
 
 // A time range holds the points whose times lie in it: one that holds none is refused, and one
 // that reaches past either end of the record's times is clipped with a warning.
-void CheckTimeRange(QuenWfmBase& waveform, const RunRequest& run, const char* unit) {
+void CheckTimeRange(morvane::WaveformFile& input, const morvane::IndexRange& indices, const RunRequest& run,
+                    const char* unit) {
   const ExportSettings& s = run.settings;
-  const std::int64_t count = waveform.GetRecordLength();
-  const TimeIndices indices = IndicesOfTimes(waveform, s.firstTime, s.lastTime);
+  const std::int64_t count = input.Info().recordLength;
   std::string has =
       ShownName(run, run.inputName) + " has " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
   if (count > 0) {
-    has += " from " + ExactNumber(waveform.GetSampleTime(0)) + " to " +
-           ExactNumber(waveform.GetSampleTime(static_cast<std::int32_t>(count - 1)));
-    const std::string units = waveform.GetHorizontalUnits();
+    has += " from " + ExactNumber(input.SampleTime(0)) + " to " +
+           ExactNumber(input.SampleTime(static_cast<std::int32_t>(count - 1)));
+    const std::string& units = input.Info().horizontalUnits;
     if (!units.empty()) has += " " + units;
   }
   has += "; --time " + run.clipping.timeText;
-  if (indices.lastIndex < indices.firstIndex) {
+  if (indices.last < indices.first) {
     throw morvane::Error(morvane::ErrorKind::invalidRequest, run.inputName, has + " holds none of them");
   }
-  const double firstTime = waveform.GetSampleTime(0);
-  const double lastTime = waveform.GetSampleTime(static_cast<std::int32_t>(count - 1));
+  const double firstTime = input.SampleTime(0);
+  const double lastTime = input.SampleTime(static_cast<std::int32_t>(count - 1));
   // An open end reaches the end of the record by intent.
   const bool startsBefore = std::isfinite(s.firstTime) && s.firstTime < std::min(firstTime, lastTime);
   const bool endsAfter = std::isfinite(s.lastTime) && s.lastTime > std::max(firstTime, lastTime);
   if (!startsBefore && !endsAfter) return;
   console::PrintLine(console::Stream::error, {"Morvane: Warning - ", has, " exports ",
-                                              ExportedText(unit, indices.firstIndex, indices.lastIndex)});
+                                              ExportedText(unit, indices.first, indices.last)});
 }
 
 }  // namespace
 
-void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run) {
+void CheckNamedRanges(morvane::WaveformFile& input, const RunRequest& run) {
   const ExportSettings& s = run.settings;
-  const std::int64_t points = waveform.GetRecordLength();
-  if (run.clipping.times) CheckTimeRange(waveform, run, waveform.IsWaveformDatabase() ? "column" : "point");
-  if (waveform.IsWaveformDatabase()) {
+  const morvane::WaveformInfo& info = input.Info();
+  const std::int64_t points = info.recordLength;
+  const morvane::ExportExtent extent = morvane::Extent(input, run.format, s);
+  if (run.clipping.times) CheckTimeRange(input, extent.pointsOfTimes, run, info.isDatabase ? "column" : "point");
+  if (info.isDatabase) {
     if (!run.clipping.points || !Beyond(s.firstPoint, s.lastPoint, points)) return;
-    const ExportFormat* format = FindFormatByCode(run.format);
-    const bool restarts = format != nullptr && format->restartsColumnsBeyondRecord;
-    const ColumnRange columns = ClipDatabaseColumns(waveform, s.firstPoint, s.lastPoint, restarts);
-    Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, columns.firstIndex, columns.lastIndex);
+    Check(run, points, "column", "--points", s.firstPoint, s.lastPoint, extent.points.first, extent.points.last);
     return;
   }
-  const PointNumbers requested = RequestedPoints(waveform, s);
-  const WaveformRange range = ClipToRecord(waveform, requested.first, requested.last, s.firstFrame, s.lastFrame);
   // A frame count of 0 still holds the one frame that is exported.
-  const std::int64_t frames = std::max<std::int64_t>(1, waveform.GetFrameCount());
+  const std::int64_t frames = std::max<std::int64_t>(1, info.frameCount);
   if (run.clipping.frames && Beyond(s.firstFrame, s.lastFrame, frames)) {
-    Check(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, range.firstFrameIndex, range.lastFrameIndex);
+    Check(run, frames, "frame", "--frames", s.firstFrame, s.lastFrame, extent.frames.first, extent.frames.last);
   }
   if (run.clipping.points && Beyond(s.firstPoint, s.lastPoint, points)) {
-    Check(run, points, "point", "--points", s.firstPoint, s.lastPoint, range.firstIndex, range.lastIndex);
+    Check(run, points, "point", "--points", s.firstPoint, s.lastPoint, extent.points.first, extent.points.last);
   }
 }
 

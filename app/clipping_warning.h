@@ -3,15 +3,13 @@
 #pragma once
 
 #include "app/run_request.h"
-#include "wfm/quen_wfm_base.h"
+#include "morvane/waveform_file.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 // Prints one warning line on the error stream for each named range that the writers will clip.
 // A range that starts past the end of the record raises morvane::Error: nothing the file holds
 // would be exported.
-void CheckNamedRanges(QuenWfmBase& waveform, const RunRequest& run);
+void CheckNamedRanges(morvane::WaveformFile& input, const RunRequest& run);
 
 }  // namespace morvane::cli

@@ -15,14 +15,18 @@
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+namespace interrupt_cleanup = detail::interrupt_cleanup;
+namespace standard_output = detail::standard_output;
+namespace text_escape = detail::text_escape;
+
 
 using console::PrintLine;
 using console::Stream;
 
 std::string SwitchList(std::string_view separator) {
   std::string list;
-  for (const ExportFormat& format : ExportFormats()) {
+  for (const morvane::FormatInfo& format : morvane::Formats()) {
     if (format.formatSwitch.empty()) continue;
     if (!list.empty()) list += separator;
     list += format.formatSwitch;
@@ -31,9 +35,9 @@ std::string SwitchList(std::string_view separator) {
 }
 
 std::string FormatNameList(std::string_view separator, std::string_view lastSeparator) {
-  std::vector<const ExportFormat*> formats;
-  for (const ExportFormat& format : ExportFormats()) formats.push_back(&format);
-  std::sort(formats.begin(), formats.end(), [](const ExportFormat* a, const ExportFormat* b) { return a->code < b->code; });
+  std::vector<const morvane::FormatInfo*> formats;
+  for (const morvane::FormatInfo& format : morvane::Formats()) formats.push_back(&format);
+  std::sort(formats.begin(), formats.end(), [](const morvane::FormatInfo* a, const morvane::FormatInfo* b) { return a->code < b->code; });
   std::string list;
   for (std::size_t i = 0; i < formats.size(); ++i) {
     if (i > 0) list += i + 1 == formats.size() ? lastSeparator : separator;
@@ -56,7 +60,7 @@ std::variant<RunRequest, int> ParseCommandLine(int argc, const char* const* argv
     PrintUsage();
     return 1;
   }
-  const ExportFormat* format = FindFormatBySwitch(argv[2]);
+  const morvane::FormatInfo* format = morvane::FindFormatBySwitch(argv[2]);
   if (format == nullptr) {
     PrintUsage();
     return 1;

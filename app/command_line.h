@@ -6,12 +6,10 @@
 #include <variant>
 
 #include "app/run_request.h"
-#include "export/conversion_request.h"
-#include "export/export_format.h"
+#include "morvane/export_settings.h"
+#include "morvane/formats.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 // The format switches in the table's order, joined by `separator`.
 std::string SwitchList(std::string_view separator);

@@ -4,13 +4,14 @@
 
 #include "app/command_line.h"
 #include "app/option_table.h"
-#include "export/export_format.h"
+#include "morvane/formats.h"
 #include "morvane/version.h"
 #include "platform/console.h"
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+
 
 using console::PrintLine;
 using console::Stream;
@@ -28,7 +29,7 @@ std::string OptionLine(const OptionSpec& spec) {
   return line + std::string(spec.help);
 }
 
-std::string FormatLine(const ExportFormat& format) {
+std::string FormatLine(const morvane::FormatInfo& format) {
   std::string line = "  " + std::string(format.name);
   line.resize(8, ' ');
   line += format.formatSwitch.empty() ? std::string() : std::string(format.formatSwitch);
@@ -55,7 +56,7 @@ void PrintHelp() {
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Formats (-t FORMAT, and the first form's switch):"});
-  for (const ExportFormat& format : ExportFormats()) PrintLine(Stream::output, {FormatLine(format)});
+  for (const morvane::FormatInfo& format : morvane::Formats()) PrintLine(Stream::output, {FormatLine(format)});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"A range that ends beyond the record is clipped to it, with a warning; one that starts"});
   PrintLine(Stream::output, {"beyond it fails the conversion of that file."});

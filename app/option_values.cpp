@@ -8,8 +8,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 namespace option_values {
 
 namespace {

@@ -6,11 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "export/picture_layout.h"
+#include "morvane/export_settings.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 struct NumberRange {
   std::int32_t first = 1;

@@ -11,11 +11,9 @@
 #include "app/option_table.h"
 #include "app/option_values.h"
 #include "app/command_line.h"
-#include "export/export_format.h"
+#include "morvane/formats.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 bool LooksLikeOption(const char* argument) {
   if (argument[0] != '-') return false;
@@ -91,7 +89,7 @@ class Parser {
     seen_[spec.id] = true;
     switch (spec.id) {
       case kOptTo:
-        if (const ExportFormat* format = FindFormatByName(LowerCase(value))) {
+        if (const morvane::FormatInfo* format = morvane::FindFormatByName(LowerCase(value))) {
           parsed_.format = format->code;
         } else {
           BadValue(spec, value, FormatNameList(", ", " or "));
@@ -302,7 +300,7 @@ void ScanArguments(int argc, const char* const* argv, Parser& parser, ParsedComm
 // The names of the formats that are drawn, from the table: "png or svg".
 std::string PictureFormatNames() {
   std::string names;
-  for (const ExportFormat& format : ExportFormats()) {
+  for (const morvane::FormatInfo& format : morvane::Formats()) {
     if (!format.picture) continue;
     if (!names.empty()) names += " or ";
     names += format.name;
@@ -312,7 +310,7 @@ std::string PictureFormatNames() {
 
 // The first option given that only a picture takes, when `format` is none; empty otherwise.
 std::string PictureOptionWithoutPicture(const Parser& parser, std::int32_t format) {
-  const ExportFormat* row = FindFormatByCode(format);
+  const morvane::FormatInfo* row = morvane::FindFormatByCode(format);
   if (row != nullptr && row->picture) return {};
   for (OptionId id : {kOptSize, kOptRange}) {
     if (parser.Seen(id)) return NameOf(*SpecOf(id));
@@ -354,8 +352,8 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   if (parser.Seen(kOptOutput) && inputs > 1) return parser.Fail("-o names the output of a single input");
   if (parser.Seen(kOptHeaderFile) && inputs > 1) return parser.Fail("--header-file serves a single input");
   // A binary format holds the numbers themselves: no text of them to choose, and no header.
-  const ExportFormat* format = FindFormatByCode(parsed.format);
-  if (format == nullptr || format->IsText()) return;
+  const morvane::FormatInfo* format = morvane::FindFormatByCode(parsed.format);
+  if (format == nullptr || format->text) return;
   for (OptionId id : {kOptNan, kOptLineEnds, kOptExact, kOptNoHeader, kOptHeaderFile, kOptTable}) {
     if (parser.Seen(id)) {
       return parser.Fail("option " + NameOf(*SpecOf(id)) + " applies to text formats only, not to " +

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "app/run_request.h"
-#include "export/conversion_request.h"
+#include "morvane/export_settings.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 // Whether an argument is an option: it begins with "--", or with "-" and a letter. Anything else,
 // "-" and "/?" included, is a positional argument.

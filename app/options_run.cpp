@@ -18,14 +18,16 @@
 #include "app/output_names.h"
 #include "app/run_driver.h"
 #include "platform/text_escape.h"
-#include "export/export_format.h"
 #include "morvane/formats.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+namespace interrupt_cleanup = detail::interrupt_cleanup;
+namespace text_escape = detail::text_escape;
+
 
 using console::PrintLine;
 using console::Stream;
@@ -42,7 +44,7 @@ int UsageError(const std::string& detail) {
 // The names of the formats that write header values to a file of their own: "mcad and mlab".
 std::string HeaderFileFormats() {
   std::vector<std::string_view> names;
-  for (const ExportFormat& format : ExportFormats()) {
+  for (const morvane::FormatInfo& format : morvane::Formats()) {
     if (format.headerValues) names.push_back(format.name);
   }
   std::string list;
@@ -55,7 +57,7 @@ std::string HeaderFileFormats() {
 
 // A header file exists only in the math-package layouts; naming one elsewhere would be ignored.
 std::optional<std::string> HeaderFileProblem(const ParsedCommandLine& parsed, std::int32_t format) {
-  const ExportFormat* row = FindFormatByCode(format);
+  const morvane::FormatInfo* row = morvane::FindFormatByCode(format);
   if (parsed.headerFileName.empty() || row == nullptr || row->headerValues) return std::nullopt;
   return "--header-file serves only " + HeaderFileFormats();
 }
@@ -78,7 +80,7 @@ bool LacksAFormat(const ParsedCommandLine& parsed) {
   const std::vector<std::string>& positionals = parsed.positionals;
   if (positionals.size() == 1 && positionals.front() == "/?") return false;
   return std::none_of(positionals.begin(), positionals.end(),
-                      [](const std::string& positional) { return FindFormatBySwitch(positional) != nullptr; });
+                      [](const std::string& positional) { return morvane::FindFormatBySwitch(positional) != nullptr; });
 }
 
 // INPUT SWITCH [OUTPUT] keeps every rule and line of the plain command line; the options add to it.
@@ -100,7 +102,7 @@ int RunSpecifiedForm(const ParsedCommandLine& parsed) {
 }
 
 std::vector<RunRequest> ConverterRuns(const ParsedCommandLine& parsed) {
-  const ExportFormat& format = *FindFormatByCode(parsed.format);
+  const morvane::FormatInfo& format = *morvane::FindFormatByCode(parsed.format);
   std::vector<RunRequest> runs;
   for (const std::string& input : parsed.positionals) {
     RunRequest run;

@@ -6,8 +6,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 // Answers the exit status: 0 when everything succeeded, 1 when a file failed, 2 for a command line
 // that cannot be carried out as written.
 int RunWithOptions(const ParsedCommandLine& parsed);

@@ -9,8 +9,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 namespace {
 
 // One key per file: an existing regular file by its device and inode, so that a hard link is the
@@ -37,7 +35,7 @@ std::size_t FileNameStart(const std::string& name) {
 
 }  // namespace
 
-std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format) {
+std::string DeriveOutputName(const std::string& inputName, const morvane::FormatInfo& format) {
   std::string outputName = inputName;
   const std::string_view extension = format.extension;
   const std::size_t dot = inputName.rfind('.');

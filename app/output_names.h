@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "app/run_request.h"
-#include "export/export_format.h"
+#include "morvane/formats.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 // The names that stand for the standard streams.
 inline constexpr const char* kStandardInputName = "/dev/stdin";
@@ -25,7 +23,7 @@ inline std::string InputPath(const std::string& inputName) {
 // The output name of the specified form for an input name: the three characters after the last
 // dot of the file name become the format's extension (appended when fewer follow, or with no dot in
 // the file name).
-std::string DeriveOutputName(const std::string& inputName, const ExportFormat& format);
+std::string DeriveOutputName(const std::string& inputName, const morvane::FormatInfo& format);
 
 // The message for two runs that would write the same file, or a run that would write over an input;
 // nothing when every output is a file of its own.

@@ -8,7 +8,8 @@
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+
 
 namespace {
 

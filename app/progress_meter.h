@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "export/writer_conventions.h"
+#include "morvane/progress.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 enum class ProgressMode { automatic, forced, off };  // automatic: only when stderr is a terminal
 

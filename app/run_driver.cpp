@@ -11,12 +11,8 @@
 #include "app/shown_name.h"
 #include "app/spreadsheet_limit.h"
 #include "platform/text_escape.h"
-#include "export/export_format.h"
-#include "export/export_range.h"
-#include "library/input_check.h"
-#include "library/conversion_steps.h"
-#include "library/waveform_file_parts.h"
 #include "morvane/conversion.h"
+#include "morvane/export_extent.h"
 #include "morvane/error.h"
 #include "platform/broken_pipe.h"
 #include "platform/console.h"
@@ -25,7 +21,12 @@
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace broken_pipe = detail::broken_pipe;
+namespace console = detail::console;
+namespace interrupt_cleanup = detail::interrupt_cleanup;
+namespace standard_output = detail::standard_output;
+namespace text_escape = detail::text_escape;
+
 
 using console::PrintLine;
 using console::Stream;
@@ -62,13 +63,13 @@ void PrintFurtherReasons(const morvane::Error& error) {
 
 // The first reason of a failed conversion: the specified form prints the system's words alone, the
 // converter form names the file that failed.
-void PrintFirstReason(const RunRequest& run, const morvane::Error& error, const QuenWfm* waveform) {
+void PrintFirstReason(const RunRequest& run, const morvane::Error& error, const morvane::WaveformFile* input) {
   if (error.Reasons().empty()) return;
   if (!run.reporting.converterLines) return PrintReason(error.Reason());
   // The reader's words name the input as it is shown.
-  if (error.Kind() == morvane::ErrorKind::notConvertible && waveform != nullptr) {
-    if (std::optional<std::string> problem = DescribeUnconvertibleInput(*waveform, ShownName(run, run.inputName))) {
-      return PrintReason(*problem);
+  if (error.Kind() == morvane::ErrorKind::notConvertible && input != nullptr) {
+    if (const std::string problem = input->Problem(ShownName(run, run.inputName)); !problem.empty()) {
+      return PrintReason(problem);
     }
   }
   if (error.Kind() != morvane::ErrorKind::conversionFailed) return PrintReason(error.Reason());
@@ -78,7 +79,7 @@ void PrintFirstReason(const RunRequest& run, const morvane::Error& error, const 
 }
 
 // The lines of a failed run.
-void PrintFailure(const RunRequest& run, const morvane::Error& error, const QuenWfm* waveform) {
+void PrintFailure(const RunRequest& run, const morvane::Error& error, const morvane::WaveformFile* input) {
   switch (error.Kind()) {
     case morvane::ErrorKind::cannotOpenInput:
     case morvane::ErrorKind::cannotCreateOutput:
@@ -88,7 +89,7 @@ void PrintFailure(const RunRequest& run, const morvane::Error& error, const Quen
     case morvane::ErrorKind::notConvertible:
     case morvane::ErrorKind::invalidRequest:
     case morvane::ErrorKind::conversionFailed:
-      PrintFirstReason(run, error, waveform);
+      PrintFirstReason(run, error, input);
       PrintFurtherReasons(error);
       break;
   }
@@ -108,26 +109,23 @@ std::string OfText(std::int64_t part, std::int64_t whole, const char* units) {
 
 // What the export left out because the file ends before it, as the writers clipped it.
 std::vector<std::string> CutParts(const RunRequest& run, morvane::WaveformFile& input) {
-  WaveformSource& source = *input.Internals().waveform;
+  const morvane::ExportExtent extent = morvane::Extent(input, run.format, run.settings);
   std::vector<std::string> parts;
   if (input.Info().isDatabase) {
-    const ExportFormat* format = FindFormatByCode(run.format);
-    const DatabaseGrid grid =
-        ClipDatabaseGrid(source, run.settings, format != nullptr && format->restartsColumnsBeyondRecord);
-    if (grid.Cells() < grid.recordCells) {
-      parts.push_back(OfText(grid.recordCells - grid.Cells(), grid.recordCells, "cells") +
+    if (extent.writtenCells < extent.recordCells) {
+      parts.push_back(OfText(extent.recordCells - extent.writtenCells, extent.recordCells, "cells") +
                       " lie past its end and are left out");
     }
     return parts;
   }
-  const WaveformRange range = ClipWaveformRange(source, run.settings);
-  if (range.ExportedFrames() < range.recordFrames) {
-    parts.push_back(OfText(range.recordFrames - range.ExportedFrames(), range.recordFrames, "frames") +
+  const std::int64_t writtenFrames = extent.writtenFrames.Count();
+  if (writtenFrames < extent.recordFrames) {
+    parts.push_back(OfText(extent.recordFrames - writtenFrames, extent.recordFrames, "frames") +
                     " lie past its end and are left out");
   }
-  if (range.ExportedFrames() > 0 && range.PointCount() < range.recordPoints) {
-    parts.push_back("frame " + std::to_string(range.firstFrameIndex + 1) + " ends with the file after " +
-                    OfText(range.PointCount(), range.recordPoints, "points"));
+  if (writtenFrames > 0 && extent.writtenPoints < extent.recordPoints) {
+    parts.push_back("frame " + std::to_string(extent.writtenFrames.first + 1) + " ends with the file after " +
+                    OfText(extent.writtenPoints, extent.recordPoints, "points"));
   }
   return parts;
 }
@@ -202,9 +200,9 @@ int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
     input.emplace(run.inputName);
     {
       std::optional<ProgressMeter> meter;
-      detail::ConvertWithStepBeforeWriting(*input, run, [&] {
+      morvane::Convert(*input, run, [&] {
         if (run.clipping.frames || run.clipping.points || run.clipping.times) {
-          CheckNamedRanges(*input->Internals().waveform, run);
+          CheckNamedRanges(*input, run);
         }
         const RunReporting& r = run.reporting;
         meter.emplace(r.progress, ShownName(run, run.inputName),
@@ -217,7 +215,7 @@ int RunConversion(const RunRequest& run, bool mayRetryWithFewerFiles) {
     const bool outOfFiles = error.SystemError() == EMFILE || error.SystemError() == ENFILE;
     if (mayRetryWithFewerFiles && outOfFiles) return kOutOfFileDescriptors;
     EndIfTheReaderHasGone(run, error);
-    PrintFailure(run, error, input ? input->Internals().waveform.get() : nullptr);
+    PrintFailure(run, error, input ? &*input : nullptr);
     return 1;
   }
   PrintSuccess(run);

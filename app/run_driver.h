@@ -6,8 +6,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 // The converter form's status of a file that was converted, but with points or cells missing for a
 // cause other than the end of the file: a read error, or an input that changed while it was read.
 inline constexpr int kConvertedWithDataMissing = 3;

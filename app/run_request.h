@@ -6,12 +6,10 @@
 #include <string>
 
 #include "app/progress_meter.h"
-#include "export/conversion_request.h"
+#include "morvane/export_settings.h"
 #include "morvane/request.h"
 
 namespace morvane::cli {
-
-using namespace detail;
 
 struct RunReporting {
   // The converter form's lines give the system's reason for a failure and leave the standard

@@ -5,7 +5,8 @@
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace text_escape = detail::text_escape;
+
 
 std::string ShownName(const std::string& path, bool converterForm) {
   if (converterForm && path == kStandardInputName) return "standard input";

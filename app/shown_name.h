@@ -9,8 +9,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 std::string ShownName(const std::string& path, bool converterForm);
 
 inline std::string ShownName(const RunRequest& run, const std::string& path) {

@@ -3,20 +3,20 @@
 #include <string>
 
 #include "app/shown_name.h"
-#include "export/export_format.h"
-#include "export/output_lines.h"
-#include "library/waveform_file_parts.h"
+#include "morvane/export_extent.h"
+#include "morvane/formats.h"
 #include "platform/console.h"
 
 namespace morvane::cli {
 
-using namespace detail;
+namespace console = detail::console;
+
 
 void WarnOfSpreadsheetLimit(const RunRequest& run, morvane::WaveformFile& input) {
-  const ExportFormat* format = FindFormatByCode(run.format);
+  const morvane::FormatInfo* format = morvane::FindFormatByCode(run.format);
   // The first form's messages stay as they are.
-  if (!run.reporting.converterLines || format == nullptr || !format->IsSpreadsheet()) return;
-  const std::int64_t lines = OutputLineCount(*input.Internals().waveform, run.settings, *format);
+  if (!run.reporting.converterLines || format == nullptr || !format->spreadsheet) return;
+  const std::int64_t lines = morvane::Extent(input, run.format, run.settings).lines;
   if (lines <= kSpreadsheetRows) return;
   console::PrintLine(console::Stream::error,
                      {"Morvane: Warning - ", ShownName(run, run.outputName), " has ", std::to_string(lines),

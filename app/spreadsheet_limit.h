@@ -9,8 +9,6 @@
 
 namespace morvane::cli {
 
-using namespace detail;
-
 inline constexpr std::int64_t kSpreadsheetRows = 1048576;
 
 // One warning line when the run's csv or txt output holds more lines than a spreadsheet keeps.

@@ -15,9 +15,12 @@ install(FILES
   morvane/arrays.h
   morvane/conversion.h
   morvane/error.h
+  morvane/export_extent.h
   morvane/export_settings.h
+  morvane/file_info.h
   morvane/formats.h
   morvane/morvane.h
+  morvane/progress.h
   morvane/request.h
   morvane/waveform_file.h
   ${CMAKE_BINARY_DIR}/generated/morvane/version.h

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "morvane/export_settings.h"
+
 namespace morvane::detail {
 
 struct PlotArea {
@@ -21,8 +23,8 @@ struct PictureLayout {
 PictureLayout LayoutPicture(int width, int height, double sideRoom = 1.5);
 
 // The sides a picture may have, in pixels.
-inline constexpr std::int32_t kSmallestPictureSide = 64;
-inline constexpr std::int32_t kLargestPictureSide = 16384;
+using morvane::kLargestPictureSide;
+using morvane::kSmallestPictureSide;
 
 // A waveform's grid: 10 horizontal by 8 vertical divisions, as a scope shows them.
 inline constexpr int kTimeDivisions = 10;

@@ -17,11 +17,16 @@ void ReportFileException(const CFileException& exception) {
 
 std::string_view GetLineTerminator(const CFile& file) { return file.LineEnd(); }
 
-ProgressListener* ListenToProgress(ProgressListener* listener) {
+}  // namespace morvane::detail
+
+morvane::ProgressListener* morvane::ListenToProgress(ProgressListener* listener) {
+  using detail::progressListener;
   ProgressListener* previous = progressListener;
   progressListener = listener;
   return previous;
 }
+
+namespace morvane::detail {
 
 int NotifyProgress(double fractionDone, std::int64_t pointsDone) {
   if (progressListener != nullptr) progressListener->Progress(fractionDone, pointsDone);

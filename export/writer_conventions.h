@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "morvane/progress.h"
 #include "platform/file.h"
 #include "platform/file_exception.h"
 
@@ -16,18 +17,8 @@ void ReportFileException(const CFileException& exception);
 // What every line written to `file` ends with: the file's own line end, CR LF in text mode.
 std::string_view GetLineTerminator(const CFile& file);
 
-// Whoever shows the progress of the conversions that run on one thread.
-class ProgressListener {
- public:
-  virtual void Progress(double fractionDone, std::int64_t pointsDone) = 0;
-
- protected:
-  ~ProgressListener() = default;
-};
-
-// Sends the progress of the conversions on the calling thread to `listener` (nullptr: nowhere).
-// Answers the listener it replaces.
-ProgressListener* ListenToProgress(ProgressListener* listener);
+// Whoever shows the progress listens with the library's own call.
+using morvane::ProgressListener;
 
 // Called by the writers on the thread that writes, after each line or block of lines, with the
 // fraction done and the points (or database cells) written so far. 0 means continue, and it always

@@ -19,8 +19,8 @@ using namespace detail;
 
 namespace {
 
-WaveformFile::Parts& ConvertiblePartsOf(WaveformFile& file) {
-  WaveformFile::Parts& parts = file.Internals();
+FileParts& ConvertiblePartsOf(WaveformFile& file) {
+  FileParts& parts = PartsOf(file);
   parts.RequireConvertible();
   return parts;
 }
@@ -41,8 +41,8 @@ void RequireRunWithin(const std::string& path, const char* what, const IndexRun&
 }
 
 // The waveform's parts, once the frames and points are known to lie within its record.
-WaveformFile::Parts& SamplesOf(WaveformFile& file, const IndexRun& frames, const IndexRun& points) {
-  WaveformFile::Parts& parts = ConvertiblePartsOf(file);
+FileParts& SamplesOf(WaveformFile& file, const IndexRun& frames, const IndexRun& points) {
+  FileParts& parts = ConvertiblePartsOf(file);
   if (parts.info.isDatabase) throw Error(ErrorKind::invalidRequest, parts.path, "a database holds no samples");
   // A header that counts no frame holds one, as the layouts export it.
   RequireRunWithin(parts.path, "frames", frames, std::max(1, parts.info.frameCount));
@@ -84,12 +84,12 @@ void ForEachBlockOf(WaveformSource& source, const IndexRun& frames, const IndexR
   }
 }
 
-const SampleEncoding& EncodingOf(const WaveformFile::Parts& parts) { return *parts.waveform->Encoding(); }
+const SampleEncoding& EncodingOf(const FileParts& parts) { return *parts.waveform->Encoding(); }
 
 }  // namespace
 
 HeldArrays HeldByFile(WaveformFile& file) {
-  WaveformFile::Parts& parts = ConvertiblePartsOf(file);
+  FileParts& parts = ConvertiblePartsOf(file);
   if (parts.info.isDatabase) return {};
   ExportSettings settings;
   settings.lastFrame = 0;
@@ -100,7 +100,7 @@ HeldArrays HeldByFile(WaveformFile& file) {
 }
 
 void ReadValues(WaveformFile& file, IndexRun frames, IndexRun points, double* values, unsigned threads) {
-  WaveformFile::Parts& parts = SamplesOf(file, frames, points);
+  FileParts& parts = SamplesOf(file, frames, points);
   const QuenWfm& source = *parts.waveform;
   ForEachBlockOf(*parts.waveform, frames, points, threads, [&](const LineBlock& block, std::int64_t firstLine) {
     source.DecodeValues(block.bytes.data(), block.delivered, static_cast<std::size_t>(block.count),
@@ -109,7 +109,7 @@ void ReadValues(WaveformFile& file, IndexRun frames, IndexRun points, double* va
 }
 
 StoredType StoredSampleType(WaveformFile& file) {
-  WaveformFile::Parts& parts = SamplesOf(file, {}, {});
+  FileParts& parts = SamplesOf(file, {}, {});
   switch (EncodingOf(parts).type) {
     case SampleEncoding::Type::int8:
       return StoredType::int8;
@@ -141,7 +141,7 @@ std::size_t SizeOf(StoredType type) {
 }
 
 void ReadStoredSamples(WaveformFile& file, IndexRun frames, IndexRun points, void* samples, unsigned threads) {
-  WaveformFile::Parts& parts = SamplesOf(file, frames, points);
+  FileParts& parts = SamplesOf(file, frames, points);
   const SampleEncoding& encoding = EncodingOf(parts);
   const bool swapBytes = parts.waveform->SwapsBytes();
   const auto width = static_cast<std::size_t>(encoding.width);
@@ -154,7 +154,7 @@ void ReadStoredSamples(WaveformFile& file, IndexRun frames, IndexRun points, voi
 }
 
 void ReadTimes(WaveformFile& file, IndexRun points, double* times) {
-  WaveformFile::Parts& parts = ConvertiblePartsOf(file);
+  FileParts& parts = ConvertiblePartsOf(file);
   RequireRunWithin(parts.path, parts.info.isDatabase ? "columns" : "points", points, parts.info.recordLength);
   parts.waveform->DecodeTimes(nullptr, points.first, points.step, static_cast<std::size_t>(points.count), times);
 }
@@ -162,8 +162,8 @@ void ReadTimes(WaveformFile& file, IndexRun points, double* times) {
 namespace {
 
 // The database's parts, once it is known to be one and the orientation to be one of the four.
-WaveformFile::Parts& CellsOf(WaveformFile& file, std::int32_t orientation) {
-  WaveformFile::Parts& parts = ConvertiblePartsOf(file);
+FileParts& CellsOf(WaveformFile& file, std::int32_t orientation) {
+  FileParts& parts = ConvertiblePartsOf(file);
   if (!parts.info.isDatabase) throw Error(ErrorKind::invalidRequest, parts.path, "a waveform holds no counts");
   if (orientation < 1 || orientation > 4) {
     throw Error(ErrorKind::invalidRequest, parts.path,
@@ -173,7 +173,7 @@ WaveformFile::Parts& CellsOf(WaveformFile& file, std::int32_t orientation) {
 }
 
 // The traversal of the cells that the file holds, as the math layout clips them.
-DatabaseTraversal TraversalOf(WaveformFile::Parts& parts, std::int32_t orientation) {
+DatabaseTraversal TraversalOf(FileParts& parts, std::int32_t orientation) {
   ExportSettings settings;
   settings.orientation = orientation;
   const DatabaseGrid grid = ClipDatabaseGrid(*parts.waveform, settings, false);
@@ -191,7 +191,7 @@ MatrixShape CountsShape(WaveformFile& file, std::int32_t orientation) {
 }
 
 void ReadCounts(WaveformFile& file, std::int32_t orientation, std::int64_t* counts, unsigned threads) {
-  WaveformFile::Parts& parts = CellsOf(file, orientation);
+  FileParts& parts = CellsOf(file, orientation);
   const DatabaseTraversal traversal = TraversalOf(parts, orientation);
   const MatrixShape shape = ShapeOf(traversal);
   if (shape.rows == 0 || shape.columns == 0) return;

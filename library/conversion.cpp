@@ -4,7 +4,6 @@
 #include "export/export_format.h"
 #include "export/failure_report.h"
 #include "export/writer_conventions.h"
-#include "library/conversion_steps.h"
 #include "library/request_mapping.h"
 #include "library/waveform_file_parts.h"
 #include "morvane/error.h"
@@ -73,13 +72,13 @@ void Convert(const Request& request) {
   Convert(input, request);
 }
 
-void Convert(WaveformFile& input, const Request& request) { ConvertWithStepBeforeWriting(input, request, {}); }
+void Convert(WaveformFile& input, const Request& request) { Convert(input, request, {}); }
 
-void detail::ConvertWithStepBeforeWriting(WaveformFile& input, const Request& request,
+void Convert(WaveformFile& input, const Request& request,
                                   const std::function<void()>& beforeWriting) {
   RequireFormat(request.format);
   RequireSettings(request.settings);
-  WaveformFile::Parts& parts = input.Internals();
+  auto& parts = PartsOf(input);
   // As the run's steps are ordered, an output that cannot be created is reported before anything
   // about the input's contents. Nothing locks the input, so writing over it under another form of
   // its name is refused by the identity of the file that each output would write or replace.
@@ -130,10 +129,10 @@ void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& set
   Request request;
   request.format = format;
   request.settings = settings;
-  input.Internals().RequireConvertible();
+  PartsOf(input).RequireConvertible();
   StreamFile stream(output, !settings.unixLineEnds);
   FailureReport report;
-  if (ConvertWaveform(ConversionRequestFor(request, stream, *input.Internals().waveform, nullptr),
+  if (ConvertWaveform(ConversionRequestFor(request, stream, WaveformOf(input), nullptr),
                       TuningFor(request)) != 0) {
     throw Error(ErrorKind::conversionFailed, "the output stream", report.Reasons());
   }

@@ -64,6 +64,11 @@ WaveformFile::WaveformFile(WaveformFile&&) noexcept = default;
 WaveformFile& WaveformFile::operator=(WaveformFile&&) noexcept = default;
 
 const std::string& WaveformFile::Path() const { return parts_->path; }
+
+std::string WaveformFile::Problem(const std::string& shownName) const {
+  if (!parts_->problem) return {};
+  return DescribeUnconvertibleInput(*parts_->waveform, shownName).value_or(parts_->problem.value());
+}
 const WaveformInfo& WaveformFile::Info() const {
   parts_->RequireConvertible();
   return parts_->info;

@@ -20,3 +20,20 @@ struct morvane::WaveformFile::Parts {
   // Raises Error (notConvertible) when the file holds nothing that can be converted.
   void RequireConvertible() const;
 };
+
+namespace morvane::detail {
+
+// The library's own way in to what a WaveformFile holds.
+struct WaveformFileAccess {
+  using Parts = WaveformFile::Parts;
+  static Parts& PartsOf(WaveformFile& file) { return *file.parts_; }
+  static const Parts& PartsOf(const WaveformFile& file) { return *file.parts_; }
+};
+
+using FileParts = WaveformFileAccess::Parts;
+
+inline FileParts& PartsOf(WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
+inline const FileParts& PartsOf(const WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
+inline QuenWfm& WaveformOf(WaveformFile& file) { return *PartsOf(file).waveform; }
+
+}  // namespace morvane::detail

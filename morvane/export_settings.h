@@ -8,6 +8,10 @@
 
 namespace morvane {
 
+// The sides of a picture, in pixels, that a conversion accepts.
+inline constexpr std::int32_t kSmallestPictureSide = 64;
+inline constexpr std::int32_t kLargestPictureSide = 16384;
+
 // ExportSettings{} is what a run that is told nothing exports: every point of the first frame, with
 // the header cells, a database in order 1.
 struct ExportSettings {

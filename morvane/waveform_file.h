@@ -8,6 +8,10 @@
 
 namespace morvane {
 
+namespace detail {
+struct WaveformFileAccess;
+}
+
 struct WaveformInfo {
   int fileVersion = 0;  // 1 to 3
   bool bigEndian = false;
@@ -73,11 +77,12 @@ class WaveformFile {
   // when it did not, or when it is no regular file.
   std::string ChangeSinceOpened() const;
 
-  struct Parts;
-  // For the conversions of this library.
-  Parts& Internals() { return *parts_; }
+  // Why the file cannot be converted, naming it as `shownName`; empty when it can.
+  std::string Problem(const std::string& shownName) const;
 
  private:
+  friend struct detail::WaveformFileAccess;
+  struct Parts;
   std::unique_ptr<Parts> parts_;
 };
 

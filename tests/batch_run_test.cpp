@@ -3,7 +3,7 @@
 
 #include "app/batch_run.h"
 
-using namespace morvane::detail;
+using namespace morvane;
 using namespace morvane::cli;
 
 namespace {

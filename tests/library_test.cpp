@@ -269,3 +269,81 @@ TEST(Library, AFailedWriteRaisesTheSystemsReasonAndPrintsNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
 }
+
+// The program reaches the format table, --info and the clipping of ranges through these calls, so
+// they must say exactly what the program says.
+TEST(Library, FormatsAreFoundByCodeNameAndExactSwitch) {
+  ASSERT_FALSE(morvane::Formats().empty());
+  for (const morvane::FormatInfo& format : morvane::Formats()) {
+    EXPECT_EQ(morvane::FindFormatByCode(format.code), &format);
+    EXPECT_EQ(morvane::FindFormatByName(format.name), &format);
+    EXPECT_EQ(morvane::FormatCode(format.name), format.code);
+    if (!format.formatSwitch.empty()) {
+      EXPECT_EQ(morvane::FindFormatBySwitch(format.formatSwitch), &format);
+    }
+  }
+  const morvane::FormatInfo* csv = morvane::FindFormatBySwitch("/CSV");
+  ASSERT_NE(csv, nullptr);
+  EXPECT_TRUE(csv->text && csv->spreadsheet && csv->table);
+  EXPECT_EQ(morvane::FindFormatBySwitch("/csv"), nullptr);
+  EXPECT_EQ(morvane::FindFormatBySwitch(""), nullptr);
+  EXPECT_EQ(morvane::FindFormatByCode(0), nullptr);
+}
+
+TEST(Library, InfoIsWhatTheProgramPrints) {
+  TempDir dir;
+  const std::string waveform = dir.Path() + "/two.wfm";
+  const std::string database = dir.Path() + "/grid.wfm";
+  wfmtest::WriteWfm(waveform, TwoFrames());
+  wfmtest::WriteWfm(database, ThreeByTwoDatabase());
+  for (const std::string& path : {waveform, database}) {
+    morvane::WaveformFile input(path);
+    EXPECT_EQ(morvane::InfoJson(input) + "\n", testproc::RunMorvane({"--info", "--json", path}).out) << path;
+    std::string lines;
+    for (const std::string& line : morvane::InfoLines(input, path)) lines += line + "\n";
+    EXPECT_EQ(lines, testproc::RunMorvane({"--info", path}).out) << path;
+    EXPECT_EQ(input.Problem(path), "");
+  }
+  const std::string notWaveform = dir.Path() + "/notes.wfm";
+  testproc::WriteFileBytes(notWaveform, std::string(600, 'x'));
+  morvane::WaveformFile notes(notWaveform);
+  EXPECT_NE(notes.Problem("shown name").find("shown name"), std::string::npos) << notes.Problem("shown name");
+  EXPECT_EQ(KindRaisedBy([&] { morvane::InfoJson(notes); }), morvane::ErrorKind::notConvertible);
+}
+
+TEST(Library, TheExtentClipsToTheRecordAndToTheFile) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/two.wfm";
+  wfmtest::WriteWfm(path, TwoFrames());
+  const std::int32_t csv = morvane::FormatCode("csv");
+  morvane::ExportSettings s = morvane::DefaultExportSettings();
+  s.firstPoint = 2;
+  s.lastPoint = 9;
+  s.lastFrame = 5;
+  {
+    morvane::WaveformFile input(path);
+    const morvane::ExportExtent extent = morvane::Extent(input, csv, s);
+    EXPECT_EQ(extent.points.first, 1);
+    EXPECT_EQ(extent.points.last, 2);
+    EXPECT_EQ(extent.frames.first, 0);
+    EXPECT_EQ(extent.frames.last, 1);
+    EXPECT_EQ(extent.writtenFrames.Count(), 2);
+    EXPECT_EQ(extent.recordFrames, 2);
+    EXPECT_EQ(extent.writtenPoints, 2);
+    EXPECT_EQ(extent.recordPoints, 2);
+    std::ostringstream text;
+    morvane::Convert(input, csv, s, text);
+    const std::string written = text.str();
+    EXPECT_EQ(extent.lines, std::count(written.begin(), written.end(), '\n'));
+    EXPECT_EQ(KindRaisedBy([&] { morvane::Extent(input, 0, s); }), morvane::ErrorKind::invalidRequest);
+  }
+  // Cut in the second frame: it begins in the file, the first frame keeps its every point.
+  const std::string bytes = ReadFileBytes(path);
+  testproc::WriteFileBytes(path, bytes.substr(0, bytes.size() - 4));
+  morvane::WaveformFile cut(path);
+  s.firstPoint = 1;
+  s.lastPoint = 0;
+  const morvane::ExportExtent extent = morvane::Extent(cut, csv, s);
+  EXPECT_EQ(extent.writtenFrames.Count(), 2);
+  EXPECT_EQ(extent.writtenPoints, 3);
+}

@@ -10,7 +10,7 @@
 #include "app/options.h"
 #include "tests/support/case_names.h"
 
-using namespace morvane::detail;
+using namespace morvane;
 using namespace morvane::cli;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
 
-using namespace morvane::detail;
+using namespace morvane;
 using namespace morvane::cli;
 
 using testproc::ReadFileBytes;

@@ -8,15 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "export/export_format.h"
-#include "export/output_lines.h"
-#include "library/waveform_file_parts.h"
 #include "morvane/conversion.h"
+#include "morvane/export_extent.h"
+#include "morvane/formats.h"
 #include "morvane/waveform_file.h"
 #include "tests/support/process_helpers.h"
 #include "wfm_builder/wfm_builder.h"
-
-using namespace morvane::detail;
 
 using testproc::RunMorvaneIn;
 using testproc::RunResult;
@@ -61,15 +58,15 @@ TEST(OutputLineCount, IsTheNumberOfLinesTheWritersWrite) {
   for (const auto& [name, recipe] : inputs) {
     wfmtest::WriteWfm(dir / (name + ".wfm"), recipe);
     morvane::WaveformFile input(dir / (name + ".wfm"));
-    for (const ExportFormat& format : ExportFormats()) {
-      if (!format.IsText()) continue;
+    for (const morvane::FormatInfo& format : morvane::Formats()) {
+      if (!format.text) continue;
       for (const Settings& change : settings) {
         morvane::ExportSettings s = morvane::DefaultExportSettings();
         change.apply(s);
         std::ostringstream output;
         morvane::Convert(input, format.code, s, output);
         const std::string text = output.str();
-        EXPECT_EQ(OutputLineCount(*input.Internals().waveform, s, format), std::count(text.begin(), text.end(), '\n'))
+        EXPECT_EQ(morvane::Extent(input, format.code, s).lines, std::count(text.begin(), text.end(), '\n'))
             << name << " " << format.name << " " << change.name;
       }
     }

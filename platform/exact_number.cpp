@@ -1,8 +1,8 @@
-#include "app/exact_number.h"
+#include "platform/exact_number.h"
 
 #include <charconv>
 
-namespace morvane::cli {
+namespace morvane::detail {
 
 std::string ExactNumber(double value) {
   char text[32];
@@ -10,4 +10,4 @@ std::string ExactNumber(double value) {
   return std::string(text, error == std::errc() ? end : text);
 }
 
-}  // namespace morvane::cli
+}  // namespace morvane::detail

@@ -1,0 +1,43 @@
+// What a conversion exports of a file before it writes: the ranges of its settings clipped to the
+// record and to the file's end, and the lines of text it writes.
+#pragma once
+
+#include <cstdint>
+
+#include "morvane/export_settings.h"
+#include "morvane/waveform_file.h"
+
+namespace morvane {
+
+// Indices from 0, both included; last < first when the range holds none.
+struct IndexRange {
+  std::int64_t first = 0;
+  std::int64_t last = -1;
+  std::int64_t Count() const { return last < first ? 0 : last - first + 1; }
+};
+
+struct ExportExtent {
+  // With settings.pointsByTime: the points (columns of a database) whose times lie from
+  // settings.firstTime to lastTime.
+  IndexRange pointsOfTimes;
+  // The points (columns) and frames the settings select, clipped to the record.
+  IndexRange points;
+  IndexRange frames;
+  // What the conversion writes of them, the file's end and the point step applied: the frames of a
+  // waveform and the points of the first of them, or the cells of a database; each beside what it
+  // would write if the file held the whole record.
+  IndexRange writtenFrames;
+  std::int64_t recordFrames = 0;
+  std::int64_t writtenPoints = 0;
+  std::int64_t recordPoints = 0;
+  std::int64_t writtenCells = 0;
+  std::int64_t recordCells = 0;
+  // The lines a text layout writes; 0 for a format that is not text.
+  std::int64_t lines = 0;
+};
+
+// Raises Error (invalidRequest) for a format code that names no format, and (notConvertible) for a
+// file that cannot be converted.
+ExportExtent Extent(WaveformFile& input, std::int32_t format, const ExportSettings& settings);
+
+}  // namespace morvane
