@@ -4,10 +4,19 @@
 // in order and writes it. The ring bounds the memory whatever the number of blocks.
 //
 // A source that cannot read in parallel is read in block order, one block at a time. With one
-// thread, or when no worker can be started, the caller makes every block itself. With two, one
-// worker starts and the caller makes blocks too while the next one to write is not ready: on two
-// CPUs, two workers and a writer that only wrote left them idle at the hand-offs (6% slower,
-// measured), while with more CPUs the writes bound the run and a writer that formats delays them.
+// thread, or when no worker can be started, the caller makes every block itself; with more, as many
+// workers start and the caller only writes, on two CPUs too. There a writer that also made blocks
+// while it waited (one worker beside it) held the writes back: in milliseconds, medians of 9
+// alternating runs of 10 M points and a 4000 x 4000 database, the range over 2 or 3 sets, on 2 CPUs
+// of a 15-CPU machine whose other CPUs were busy:
+//
+//                            int16 /CSV   int16 /MLAB   float32 /CSV   database /CSV
+//   writer formats, 1 worker   169-195       48-60        300-361          60-74
+//   writer only, 2 workers     186-215       41-52        252-338          48-58
+//   writer only, 3 workers     159-199       41-59        233-319          40-59
+//   writer only, 4 workers     158-191       38-60        243-346          40-57
+//
+// Two to four workers are alike within the noise, and one per CPU is the rule (export_tuning.cpp).
 //
 // The caller starts only the first worker, and worker i starts workers 2i + 1 and 2i + 2 before it
 // takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's
@@ -113,10 +122,8 @@ class BlockPipeline {
   void RunFrom(std::int64_t first, std::int64_t blocks, unsigned threads, const Write& write) {
     blocks_ = blocks;
     // A single block is no reason to start threads.
-    callerFormats_ = threads == 2;
-    const unsigned wanted = callerFormats_ ? 1 : threads;
     const auto workers =
-        static_cast<unsigned>(blocks - first < 2 || threads < 2 ? 0 : std::min<std::int64_t>(blocks - first, wanted));
+        static_cast<unsigned>(blocks - first < 2 || threads < 2 ? 0 : std::min<std::int64_t>(blocks - first, threads));
     entries_ = std::vector<Entry>(workers == 0 ? 1 : workers + 2);
     for (std::int64_t block = first; block < first + static_cast<std::int64_t>(entries_.size()); ++block) {
       EntryOf(block).freeFor.store(Mark(block));
@@ -181,8 +188,6 @@ class BlockPipeline {
 
   void WriteInTurn(std::int64_t block, const Write& write, unsigned threads) {
     Entry& entry = EntryOf(block);
-    while (callerFormats_ && entry.ready.load(std::memory_order_acquire) != Mark(block) && MakeBlockAhead(block)) {
-    }
     AwaitBlock(entry.ready, block);
     if (entry.failure) {
       if (threads > 1 && IsOutOfMemory(entry.failure)) throw OutOfMemoryAt{block, entry.failure};
@@ -201,16 +206,6 @@ class BlockPipeline {
       if (!AwaitBlock(entry.freeFor, block)) return;
       if (!MakeBlock(entry, block, worker)) return;
     }
-  }
-
-  // The caller claims the next unclaimed block and makes it, when that block's slot is free
-  // already: the caller cannot wait for a slot, since it frees them. False when there is none.
-  bool MakeBlockAhead(std::int64_t writing) {
-    std::int64_t block = next_.load();
-    do {
-      if (block >= blocks_ || block >= writing + static_cast<std::int64_t>(entries_.size())) return false;
-    } while (!next_.compare_exchange_weak(block, block + 1));
-    return MakeBlock(EntryOf(block), block, static_cast<unsigned>(workers_.size()));
   }
 
   // Reads and formats a block into its entry and marks it ready, its failure included; false
@@ -263,7 +258,6 @@ class BlockPipeline {
   Read read_;
   Format format_;
   std::int64_t blocks_ = 0;
-  bool callerFormats_ = false;  // the caller makes blocks while it waits
   std::vector<Entry> entries_;
   std::atomic<std::int64_t> next_{0};
   alignas(8) Word nextRead_{0};

@@ -1,6 +1,6 @@
 // The block pipeline: blocks come out in order whatever the threads, a source that cannot read in
 // parallel is read in order, a failure anywhere ends the run with every earlier block written and no
-// later one, whoever made the blocks (with two threads the caller makes blocks too), workers that
+// later one, whoever made the blocks, the caller only writes whenever workers run, workers that
 // cannot start leave the blocks to those that did, and a run out of memory goes on with fewer.
 #include <algorithm>
 #include <atomic>
@@ -118,6 +118,8 @@ std::vector<std::int64_t> Upto(std::int64_t count) {
 
 }  // namespace
 
+// With workers (two threads or more, two blocks or more) the caller only writes; otherwise it makes
+// every block.
 TEST(BlockPipeline, BlocksComeOutInOrderAndSequentialSourcesAreReadInOrder) {
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     for (bool parallelReads : {false, true}) {
@@ -130,6 +132,7 @@ TEST(BlockPipeline, BlocksComeOutInOrderAndSequentialSourcesAreReadInOrder) {
           EXPECT_EQ(outcome.readOrder, Upto(blocks));
         }
         EXPECT_EQ(outcome.readOrder.size(), static_cast<std::size_t>(blocks));
+        EXPECT_EQ(outcome.madeByCaller, threads >= 2 && blocks >= 2 ? 0 : blocks);
       }
     }
   }
