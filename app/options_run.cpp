@@ -1,7 +1,6 @@
 #include "app/options_run.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "morvane/formats.h"
 #include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/native_path.h"
 
 namespace morvane::cli {
 
@@ -127,7 +127,7 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
   if (std::optional<std::string> collision = FindOutputCollision(runs)) return RefuseCollision(*collision);
   if (!parsed.outputDirectory.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(parsed.outputDirectory, error);
+    std::filesystem::create_directories(native_path::ToPath(parsed.outputDirectory), error);
     if (error) {
       PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot create ", text_escape::EscapedName(parsed.outputDirectory),
                                 ": ", error.message()});
@@ -143,7 +143,7 @@ int RunConverterForm(const ParsedCommandLine& parsed) {
 int WithStandardOutputClosed(int status) {
   const int error = console::CloseStandardOutput();
   if (error == 0) return status;
-  if (error == EPIPE) interrupt_cleanup::EndAsBySignal(SIGPIPE);
+  if (error == EPIPE) interrupt_cleanup::EndAsByBrokenPipe();
   PrintLine(Stream::error, {"Morvane: Fatal Error - Cannot write standard output",
                             error > 0 ? ": " : "", error > 0 ? std::strerror(error) : ""});
   return 1;

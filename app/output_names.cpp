@@ -1,11 +1,11 @@
 #include "app/output_names.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <system_error>
+
+#include "platform/native_path.h"
 
 namespace morvane::cli {
 
@@ -16,22 +16,19 @@ namespace {
 // the way there. Devices and pipes are left to their names: a terminal may well be both the
 // standard input and the standard output.
 std::string FileKey(const std::string& name) {
-  struct stat info {};
-  if (::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    return "inode " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (const std::optional<FileIdentity> file = native_path::RegularFileIdentity(name)) {
+    return "inode " + std::to_string(file->device) + ":" + std::to_string(file->number);
   }
   std::error_code error;
-  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
-  if (error) return std::filesystem::path(name).lexically_normal().string();
-  return path.string();
+  const std::filesystem::path named = native_path::ToPath(name);
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(named, error), error);
+  if (error) return native_path::FromPath(named.lexically_normal());
+  return native_path::FromPath(path);
 }
 
 // Where the file name begins, after the folders: a dot in a folder name is no extension, and the
 // output stays in the input's folder.
-std::size_t FileNameStart(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
+std::size_t FileNameStart(const std::string& name) { return native_path::FileNameStart(name); }
 
 }  // namespace
 

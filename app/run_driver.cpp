@@ -1,6 +1,5 @@
 #include "app/run_driver.h"
 
-#include <csignal>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -188,7 +187,7 @@ bool WarnOfMissingValues(const RunRequest& run, morvane::WaveformFile& input) {
 void EndIfTheReaderHasGone(const RunRequest& run, const morvane::Error& error) {
   if (!run.reporting.converterLines || error.Kind() != morvane::ErrorKind::conversionFailed) return;
   if (!standard_output::IsStandardOutput(run.outputName) || !broken_pipe::StandardOutputHasNoReader()) return;
-  interrupt_cleanup::EndAsBySignal(SIGPIPE);
+  interrupt_cleanup::EndAsByBrokenPipe();
 }
 
 }  // namespace

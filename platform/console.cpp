@@ -1,14 +1,13 @@
 #include "platform/console.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "platform/console_stream.h"
 
 namespace morvane::detail {
 
@@ -37,11 +36,8 @@ ProgressLine& TheProgressLine() {
 // Overwrites what is shown with blanks: no terminal control sequence is needed.
 void EraseShown(ProgressLine& line) {
   if (line.shownBytes == 0) return;
-  std::string blank(line.shownBytes, ' ');
-  std::fputc('\r', stderr);
-  std::fwrite(blank.data(), 1, blank.size(), stderr);
-  std::fputc('\r', stderr);
-  std::fflush(stderr);
+  const std::string blank = "\r" + std::string(line.shownBytes, ' ') + "\r";
+  console_stream::WriteAndFlush(stderr, blank);
   line.shownBytes = 0;
   shownBytesForSignal.store(0);
 }
@@ -54,9 +50,12 @@ void PrintLine(Stream stream, std::initializer_list<std::string_view> pieces) {
   EraseShown(progress);
   const bool toError = stream == Stream::error || (stream == Stream::status && statusOnErrorStream);
   std::FILE* file = toError ? stderr : stdout;
-  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), file);
-  std::fputc('\n', file);
-  if (std::fflush(file) != 0 && file == stdout && firstOutputError == 0) firstOutputError = errno != 0 ? errno : -1;
+  std::string line;
+  for (std::string_view piece : pieces) line.append(piece);
+  line.push_back('\n');
+  if (!console_stream::WriteAndFlush(file, line) && file == stdout && firstOutputError == 0) {
+    firstOutputError = errno != 0 ? errno : -1;
+  }
 }
 
 void MoveStatusToErrorStream() { statusOnErrorStream = true; }
@@ -73,12 +72,11 @@ int CloseStandardOutput() {
   return 0;
 }
 
-bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool ErrorIsTerminal() { return console_stream::ErrorIsTerminal(); }
 
 std::size_t ErrorColumns() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  const std::size_t columns = console_stream::ErrorColumns();
+  return columns > 0 ? columns : 80;
 }
 
 bool ShowProgressLine(const void* owner, std::string_view text) {
@@ -90,8 +88,7 @@ bool ShowProgressLine(const void* owner, std::string_view text) {
   line.append(text);
   // A shorter text than the last one must not leave the end of it behind.
   if (text.size() < progress.shownBytes) line.append(progress.shownBytes - text.size(), ' ');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  console_stream::WriteAndFlush(stderr, line);
   progress.shownBytes = std::max(text.size(), progress.shownBytes);
   shownBytesForSignal.store(progress.shownBytes);
   return true;
@@ -110,13 +107,13 @@ void EraseProgressLineInSignal() {
   if (left == 0) return;
   static const char kBlanks[] = "                                                                ";
   // What stdio still holds of the line is lost with the process; the terminal has the rest.
-  if (::write(STDERR_FILENO, "\r", 1) < 0) return;
+  if (!console_stream::WriteErrorNow("\r")) return;
   while (left > 0) {
     const std::size_t piece = std::min(left, sizeof kBlanks - 1);
-    if (::write(STDERR_FILENO, kBlanks, piece) < 0) return;
+    if (!console_stream::WriteErrorNow(std::string_view(kBlanks, piece))) return;
     left -= piece;
   }
-  if (::write(STDERR_FILENO, "\r", 1) < 0) return;
+  console_stream::WriteErrorNow("\r");
 }
 
 }  // namespace console

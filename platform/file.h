@@ -1,16 +1,16 @@
-// An unbuffered file over a POSIX descriptor, with 64-bit positions.
+// An unbuffered file over a descriptor (platform/descriptor_io.h), with 64-bit positions.
 // Every failure raises CFileException with the system's description of the error.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file_exception.h"
+#include "platform/file_identity.h"
 
 namespace morvane::detail {
 
@@ -70,8 +70,8 @@ class CFile {
 
   virtual std::string GetFilePath() const { return path_; }
   bool IsOpen() const { return fd_ >= 0; }
-  // The open file's device, inode and the rest; false when there is none or it cannot be examined.
-  bool Stat(struct stat& info) const;
+  // Which file is open; nothing when none is or it cannot be examined.
+  std::optional<FileIdentity> Identity() const;
 
   static void Remove(const char* fileName);
 

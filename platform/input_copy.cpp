@@ -1,12 +1,10 @@
 #include "platform/input_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "platform/descriptor_io.h"
 #include "platform/scratch_file.h"
 
 namespace morvane::detail {
@@ -16,7 +14,7 @@ namespace {
 // Writes the bytes at `position`; answers 0 or the errno of the failure.
 int WriteAllAt(int fd, const char* bytes, std::size_t count, std::int64_t position) {
   while (count > 0) {
-    ssize_t put = ::pwrite(fd, bytes, count, static_cast<off_t>(position));
+    std::ptrdiff_t put = descriptor_io::WriteSomeAt(fd, bytes, count, position);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     bytes += put;
@@ -32,7 +30,7 @@ std::unique_ptr<InputCopy> InputCopy::Start(int source) {
   const int copy = scratch_files::CreateUnnamed();
   if (copy < 0) {
     const int reason = errno;
-    ::close(source);
+    descriptor_io::Close(source);
     errno = reason;
     return nullptr;
   }
@@ -40,8 +38,8 @@ std::unique_ptr<InputCopy> InputCopy::Start(int source) {
 }
 
 InputCopy::~InputCopy() {
-  ::close(source_);
-  ::close(copy_);
+  descriptor_io::Close(source_);
+  descriptor_io::Close(copy_);
 }
 
 int InputCopy::Reach(std::int64_t end) {
@@ -51,7 +49,7 @@ int InputCopy::Reach(std::int64_t end) {
   while (copied_ < end && !ended_ && failure_ == 0) {
     buffer_.resize(kPiece);
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - copied_, kPiece));
-    ssize_t got = ::read(source_, buffer_.data(), wanted);
+    std::ptrdiff_t got = descriptor_io::ReadSome(source_, buffer_.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       failure_ = errno;

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <signal.h>
-#include <sys/stat.h>
+
+#include "platform/file_identity.h"
 
 namespace morvane::detail {
 
@@ -31,9 +32,9 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// Ends the process now as `signalNumber` would, the armed files dealt with as on an interruption:
-// for an end that the program decides on, such as a reader of its output that has gone.
-[[noreturn]] void EndAsBySignal(int signalNumber);
+// Ends the process now as a broken pipe ends a producer in a pipeline (the status 141 of SIGPIPE),
+// the armed files dealt with as on an interruption: for a reader of the output that has gone.
+[[noreturn]] void EndAsByBrokenPipe();
 
 // What an interruption does with an armed file. A file is found by its folder (an open descriptor),
 // its name there and its device and inode: a name that now holds another file is left alone.
@@ -44,7 +45,7 @@ enum class OnInterrupt {
 
 // Arms a file and answers its slot, or -1 when none is free; Disarm(slot) takes it back, and a slot
 // of -1 is ignored. `shownName` is the output's name in the line that `removeOrEmpty` prints.
-int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt action, const char* shownName = "");
+int Arm(int folder, const char* name, const FileIdentity& identity, OnInterrupt action, const char* shownName = "");
 void Disarm(int slot);
 
 }  // namespace interrupt_cleanup

@@ -70,11 +70,6 @@ class ReplacementFile : public CStdioFile {
 
  private:
   enum class Way { none, direct, inPlace, unnamedTemporary, namedTemporary };
-  struct Identity {
-    dev_t device;
-    ino_t inode;
-  };
-
   // A file written in place is emptied when its first bytes leave the buffer: a run that fails
   // before, as one whose whole text still fits the buffer does, leaves it as it was.
   void Deliver(const char* bytes, std::size_t count) override;
@@ -92,14 +87,14 @@ class ReplacementFile : public CStdioFile {
   void RemoveInPlaceTarget();
   void RemoveTemporary();
   void RemoveTemporaryQuietly();
-  bool NameHolds(const std::string& name, const Identity& identity) const;
+  bool NameHolds(const std::string& name, const FileIdentity& identity) const;
 
   Way way_ = Way::none;
   std::string outputName_;
   OutputLocation location_;             // the target's folder and name
-  std::optional<Identity> replaced_;    // the file that the name held when it was opened
+  std::optional<FileIdentity> replaced_;    // the file that the name held when it was opened
   std::string temporaryName_;           // the temporary file's name in the folder, once it has one
-  Identity temporary_{};                // and the file it names
+  FileIdentity temporary_;              // and the file it names
   bool syncOnCommit_ = false;
   bool emptied_ = false;                // a file written in place has been emptied
   std::int64_t written_ = 0;            // bytes given to Write

@@ -226,7 +226,7 @@ int ReplacementFile::CreateNew(bool textMode) {
 }
 
 int ReplacementFile::ReplaceExisting(int existing, const struct stat& replaced, bool textMode) {
-  replaced_ = Identity{replaced.st_dev, replaced.st_ino};
+  replaced_ = FileIdentity{replaced.st_dev, replaced.st_ino};
   if (OnlyInPlaceKeepsTheFile(existing, replaced, location_.Folder())) {
     way_ = Way::inPlace;
     AttachForWriting(existing, outputName_, textMode);
@@ -268,8 +268,8 @@ int ReplacementFile::CreateTemporary(mode_t mode, bool textMode) {
     struct stat created {};
     ::fstat(fd, &created);
     temporaryName_ = name;
-    temporary_ = Identity{created.st_dev, created.st_ino};
-    armedSlot_ = interrupt_cleanup::Arm(folder, name.c_str(), created, interrupt_cleanup::OnInterrupt::remove);
+    temporary_ = FileIdentity{created.st_dev, created.st_ino};
+    armedSlot_ = interrupt_cleanup::Arm(folder, name.c_str(), temporary_, interrupt_cleanup::OnInterrupt::remove);
     way_ = Way::namedTemporary;
     AttachForWriting(fd, outputName_, textMode);
     return 0;
@@ -307,10 +307,7 @@ void ReplacementFile::SetAsideRoom(std::int64_t bytes) {
 void ReplacementFile::EmptyInPlaceTarget() {
   interrupt_cleanup::SignalsHeld held;
   if (armedSlot_ < 0) {
-    struct stat target {};
-    target.st_dev = replaced_->device;
-    target.st_ino = replaced_->inode;
-    armedSlot_ = interrupt_cleanup::Arm(location_.Folder(), location_.Name().c_str(), target,
+    armedSlot_ = interrupt_cleanup::Arm(location_.Folder(), location_.Name().c_str(), *replaced_,
                                         interrupt_cleanup::OnInterrupt::removeOrEmpty,
                                         text_escape::EscapedName(outputName_).c_str());
   }
@@ -350,12 +347,10 @@ void ReplacementFile::NameTheTemporary() {
       if (errno == EEXIST) continue;
       throw CFileException::FromErrno(errno, outputName_);
     }
-    struct stat linked {};
-    ::fstat(fd_, &linked);
     temporaryName_ = name;
-    temporary_ = Identity{linked.st_dev, linked.st_ino};
+    temporary_ = Identity().value_or(FileIdentity{});
     armedSlot_ =
-        interrupt_cleanup::Arm(location_.Folder(), name.c_str(), linked, interrupt_cleanup::OnInterrupt::remove);
+        interrupt_cleanup::Arm(location_.Folder(), name.c_str(), temporary_, interrupt_cleanup::OnInterrupt::remove);
     return;
   }
   throw CFileException::FromErrno(EEXIST, outputName_);
@@ -390,7 +385,7 @@ void ReplacementFile::RequireTheReplacedFileInPlace() const {
     if (errno == ENOENT) return;  // removed meanwhile: the name is free
     throw CFileException::FromErrno(errno, outputName_);
   }
-  if (now.st_dev != replaced_->device || now.st_ino != replaced_->inode) throw ChangedDuringTheRun(outputName_, "was replaced");
+  if (now.st_dev != replaced_->device || now.st_ino != replaced_->number) throw ChangedDuringTheRun(outputName_, "was replaced");
 }
 
 void ReplacementFile::SyncFolder() const {
@@ -402,12 +397,13 @@ void ReplacementFile::SyncFolder() const {
 }
 
 bool ReplacementFile::Overwrites(const CFile& other) const {
-  struct stat theirs {};
-  if (!other.IsOpen() || !other.Stat(theirs)) return false;
-  std::optional<Identity> ours = replaced_;
-  struct stat open {};
-  if ((way_ == Way::direct || way_ == Way::inPlace) && Stat(open)) ours = Identity{open.st_dev, open.st_ino};
-  return ours && ours->device == theirs.st_dev && ours->inode == theirs.st_ino;
+  const std::optional<FileIdentity> theirs = other.Identity();
+  if (!theirs) return false;
+  std::optional<FileIdentity> ours = replaced_;
+  if (way_ == Way::direct || way_ == Way::inPlace) {
+    if (std::optional<FileIdentity> open = Identity()) ours = open;
+  }
+  return ours && *ours == *theirs;
 }
 
 void ReplacementFile::Discard() {
@@ -438,10 +434,10 @@ void ReplacementFile::RemoveInPlaceTarget() {
                        std::string(std::strerror(failed)) + (empty ? "; it was emptied instead" : ""));
 }
 
-bool ReplacementFile::NameHolds(const std::string& name, const Identity& identity) const {
+bool ReplacementFile::NameHolds(const std::string& name, const FileIdentity& identity) const {
   struct stat now {};
   return ::fstatat(location_.Folder(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-         now.st_dev == identity.device && now.st_ino == identity.inode;
+         now.st_dev == identity.device && now.st_ino == identity.number;
 }
 
 void ReplacementFile::RemoveTemporary() {

@@ -96,7 +96,8 @@ void NamedScratchPath::Create(const std::string& suffix) {
   ::close(fd);
   path_ = pattern;
   const std::string name = path_.substr(path_.rfind('/') + 1);
-  armedSlot_ = interrupt_cleanup::Arm(folder_, name.c_str(), created, interrupt_cleanup::OnInterrupt::remove);
+  armedSlot_ = interrupt_cleanup::Arm(folder_, name.c_str(), FileIdentity{created.st_dev, created.st_ino},
+                                      interrupt_cleanup::OnInterrupt::remove);
 }
 
 }  // namespace morvane::detail

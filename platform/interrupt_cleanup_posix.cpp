@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,8 +21,7 @@ namespace {
 
 struct ArmedFile {
   int folder;
-  dev_t device;
-  ino_t inode;
+  FileIdentity identity;
   OnInterrupt action;
   std::string name;
   std::string removedLine;  // the lines of removeOrEmpty, ready for write(2)
@@ -43,8 +43,8 @@ std::atomic<bool> cleaning{false};
 
 bool StillThere(const ArmedFile& file) {
   struct stat now {};
-  return ::fstatat(file.folder, file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == file.device &&
-         now.st_ino == file.inode;
+  return ::fstatat(file.folder, file.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == file.identity.device &&
+         now.st_ino == file.identity.number;
 }
 
 // Empties the file first when it is an output written in place: its other links, if any, would
@@ -54,7 +54,7 @@ bool Emptied(const ArmedFile& file) {
   if (fd < 0) return false;
   struct stat open {};
   const bool emptied =
-      ::fstat(fd, &open) == 0 && open.st_dev == file.device && open.st_ino == file.inode && ::ftruncate(fd, 0) == 0;
+      ::fstat(fd, &open) == 0 && open.st_dev == file.identity.device && open.st_ino == file.identity.number && ::ftruncate(fd, 0) == 0;
   ::close(fd);
   return emptied;
 }
@@ -153,10 +153,10 @@ void InstallHandlers() {
   InstallUnlessIgnored(SIGHUP);
 }
 
-void EndAsBySignal(int signalNumber) { CleanUpAndDie(signalNumber); }
+void EndAsByBrokenPipe() { CleanUpAndDie(SIGPIPE); }
 
-int Arm(int folder, const char* name, const struct stat& identity, OnInterrupt action, const char* shownName) {
-  auto* file = new (std::nothrow) ArmedFile{folder, identity.st_dev, identity.st_ino, action, name, {}, {}};
+int Arm(int folder, const char* name, const FileIdentity& identity, OnInterrupt action, const char* shownName) {
+  auto* file = new (std::nothrow) ArmedFile{folder, identity, action, name, {}, {}};
   if (file == nullptr) return -1;
   if (action == OnInterrupt::removeOrEmpty) {
     file->removedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName + " was removed\n";
