@@ -37,6 +37,39 @@ std::string FormatLine(const morvane::FormatInfo& format) {
   return line + std::string(format.description) + ", ." + std::string(format.extension);
 }
 
+constexpr std::size_t kHelpColumns = 80;
+
+// A paragraph filled line by line, as many words as each line of the help holds.
+void PrintParagraph(std::string_view text) {
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (!line.empty() && line.size() + 1 + word.size() > kHelpColumns) {
+      PrintLine(Stream::output, {line});
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) PrintLine(Stream::output, {line});
+}
+
+// What the formats of this build convert to: a build without MAT files or pictures does not offer them.
+std::string WhatItConvertsTo() {
+  const std::string arrays = FindFormatByName("mat") != nullptr ? "arrays for numpy and MATLAB" : "arrays for numpy";
+  std::string text = "Converts oscilloscope waveform files (.wfm) to text for spreadsheets and mathematics packages, ";
+  if (FindFormatByName("png") != nullptr) {
+    return text + "to " + arrays + ", or to pictures (PNG, SVG) of the trace or of the database's hits.";
+  }
+  return text + "or to " + arrays + ".";
+}
+
+void PrintExampleOf(std::string_view formatName, std::string_view line) {
+  if (FindFormatByName(formatName) != nullptr) PrintLine(Stream::output, {line});
+}
+
 }  // namespace
 
 void PrintHelp() {
@@ -44,13 +77,11 @@ void PrintHelp() {
   PrintLine(Stream::output, {"       morvane -t ", FormatNameList("|", "|"), " [OPTIONS] INPUT..."});
   PrintLine(Stream::output, {"       morvane --info [--json] INPUT..."});
   PrintLine(Stream::output, {""});
-  PrintLine(Stream::output, {"Converts oscilloscope waveform files (.wfm) to text for spreadsheets and"});
-  PrintLine(Stream::output, {"mathematics packages, to arrays for numpy and MATLAB, or to pictures (PNG, SVG)"});
-  PrintLine(Stream::output, {"of the trace or of the database's hits. The first form converts one file, its"});
-  PrintLine(Stream::output, {"first frame only, into OUTPUT or a name derived from INPUT. The second converts"});
-  PrintLine(Stream::output, {"every input, every frame, each into the input's name with the format's"});
-  PrintLine(Stream::output, {"extension; - reads the standard input, whose output goes to the standard output"});
-  PrintLine(Stream::output, {"unless -o names one. Options may come anywhere; -- ends them."});
+  PrintParagraph(WhatItConvertsTo() +
+                 " The first form converts one file, its first frame only, into OUTPUT or a name derived from INPUT."
+                 " The second converts every input, every frame, each into the input's name with the format's"
+                 " extension; - reads the standard input, whose output goes to the standard output unless -o names"
+                 " one. Options may come anywhere; -- ends them.");
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Options:"});
   for (const OptionSpec& spec : kOptions) PrintLine(Stream::output, {OptionLine(spec)});
@@ -71,9 +102,9 @@ void PrintHelp() {
   PrintLine(Stream::output, {"  morvane -t csv --time -1ms:2ms --every 10 scope.wfm"});
   PrintLine(Stream::output, {"  morvane -t csv --table scope.wfm             # pandas.read_csv reads it as is"});
   PrintLine(Stream::output, {"  morvane -t mcad --header-file scope.hdr scope.wfm"});
-  PrintLine(Stream::output, {"  morvane -t png -d previews *.wfm              # a picture of each file"});
+  PrintExampleOf("png", "  morvane -t png -d previews *.wfm              # a picture of each file");
   PrintLine(Stream::output, {"  morvane -t npy scope.wfm                     # scope.npy: numpy.load(\"scope.npy\")"});
-  PrintLine(Stream::output, {"  morvane -t mat scope.wfm                     # scope.mat: load(\"scope.mat\")"});
+  PrintExampleOf("mat", "  morvane -t mat scope.wfm                     # scope.mat: load(\"scope.mat\")");
   PrintLine(Stream::output, {"  morvane --info --json scope.wfm"});
   PrintLine(Stream::output, {""});
   PrintLine(Stream::output, {"Exit status: 0 when every file succeeded, 1 when any failed, 2 for options"});

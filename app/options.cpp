@@ -343,7 +343,9 @@ void CheckCombination(Parser& parser, ParsedCommandLine& parsed) {
   }
   if (const std::string pictureOption = PictureOptionWithoutPicture(parser, converter ? parsed.format : 0);
       !pictureOption.empty()) {
-    return parser.Fail("option " + pictureOption + " applies to pictures only (-t " + PictureFormatNames() + ")");
+    const std::string drawn = PictureFormatNames();
+    return parser.Fail("option " + pictureOption + " applies to pictures only" +
+                       (drawn.empty() ? std::string(", which this build does not draw") : " (-t " + drawn + ")"));
   }
   if (!converter) return;
   if (parser.Seen(kOptOutput) && parser.Seen(kOptOutputDirectory)) {

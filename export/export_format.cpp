@@ -11,12 +11,18 @@ namespace morvane::detail {
 // The binary formats' writers, one file each.
 bool WriteNpyWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteNpyDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+// The formats whose library is loaded at run time are in the table of a build that has it (CMake
+// sets MORVANE_WITH_MAT and MORVANE_WITH_PICTURES).
+#if MORVANE_WITH_MAT
 bool WriteMatWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteMatDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+#endif
+#if MORVANE_WITH_PICTURES
 bool WritePngWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WritePngDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteSvgWaveform(CFile& output, WaveformSource& source, const WriterJob& job);
 bool WriteSvgDatabase(CFile& output, WaveformSource& source, const WriterJob& job);
+#endif
 
 namespace {
 
@@ -33,12 +39,16 @@ constexpr std::array kFormats{
                  WriteMathDatabase, true, false, WriteMathTableWaveform, WriteMathDatabase},
     ExportFormat{"npy", "", 11, "npy", "", "NumPy array: float64 values, or the int64 counts", WriteNpyWaveform,
                  WriteNpyDatabase, false, false},
+#if MORVANE_WITH_MAT
     ExportFormat{"mat", "", 12, "mat", "", "MATLAB file: values, time and info; or counts", WriteMatWaveform,
                  WriteMatDatabase, false, false},
+#endif
+#if MORVANE_WITH_PICTURES
     ExportFormat{"png", "", 13, "png", "", "picture: the trace on a grid, or the database's hits", WritePngWaveform,
                  WritePngDatabase, false, false, nullptr, nullptr, true},
     ExportFormat{"svg", "", 14, "svg", "", "the same picture as png, drawn in SVG", WriteSvgWaveform,
                  WriteSvgDatabase, false, false, nullptr, nullptr, true},
+#endif
 };
 
 template <typename Matches>

@@ -22,7 +22,9 @@ int CauseOf(int osError) {
       return CFileException::badSeek;
     case ENOSPC:
     case EFBIG:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
       return CFileException::diskFull;
     case EIO:
       return CFileException::hardIO;

@@ -21,6 +21,11 @@
 //     destruction without Commit) removes the temporary file, so a failed run leaves a previous
 //     file of that name exactly as it was.
 // A target that is a symbolic link is resolved, so the link's target is written and the link kept.
+//
+// On Windows the same rules hold, in the system's terms: the temporary file is named in the
+// target's folder and marked for deletion until Commit, so that a killed run leaves nothing; an
+// existing target is replaced by ReplaceFileW, which keeps its attributes and access control list,
+// a new one takes its name by MoveFileExW; a file of several hard links is written in place.
 #pragma once
 
 #include <sys/stat.h>
@@ -76,13 +81,18 @@ class ReplacementFile : public CStdioFile {
   void Reset();
   int TryCreate(bool textMode);
   int CreateNew(bool textMode);
+#ifdef _WIN32
+  int ReplaceExisting(int existing, unsigned links, bool textMode);
+  int CreateTemporary(bool textMode);
+  void KeepTheTemporary();
+#else
   int ReplaceExisting(int existing, const struct stat& replaced, bool textMode);
   int CreateTemporary(mode_t mode, bool textMode);
-  void LinkUnnamedTemporary(const std::string& name);
   void NameTheTemporary();
+  void SyncFolder() const;
+#endif
   void PutInPlace();
   void RequireTheReplacedFileInPlace() const;
-  void SyncFolder() const;
   void EmptyInPlaceTarget();
   void RemoveInPlaceTarget();
   void RemoveTemporary();

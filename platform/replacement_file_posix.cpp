@@ -147,21 +147,6 @@ CFileException ChangedDuringTheRun(const std::string& outputName, const char* wh
 
 }  // namespace
 
-ReplacementFile::~ReplacementFile() {
-  Abort();
-  RemoveTemporaryQuietly();
-  interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
-}
-
-void ReplacementFile::Reset() {
-  way_ = Way::none;
-  written_ = 0;
-  setAside_ = false;
-  temporaryName_.clear();
-  replaced_.reset();
-  emptied_ = false;
-}
-
 bool ReplacementFile::Create(const char* targetName, CFileException* error, bool textMode) {
   auto fail = [&](int osError) {
     if (error != nullptr) error->Assign(CFileException::FromErrno(osError, targetName));
@@ -277,22 +262,6 @@ int ReplacementFile::CreateTemporary(mode_t mode, bool textMode) {
   return EEXIST;
 }
 
-void ReplacementFile::Write(const void* buffer, std::size_t count) {
-  CStdioFile::Write(buffer, count);
-  written_ += static_cast<std::int64_t>(count);
-}
-
-void ReplacementFile::Deliver(const char* bytes, std::size_t count) {
-  if (way_ != Way::inPlace) {
-    CStdioFile::Deliver(bytes, count);
-    return;
-  }
-  // An interruption empties the file: a write under way meanwhile would lengthen it again.
-  interrupt_cleanup::SignalsHeld held;
-  if (!emptied_) EmptyInPlaceTarget();
-  CStdioFile::Deliver(bytes, count);
-}
-
 void ReplacementFile::SetAsideRoom(std::int64_t bytes) {
   if ((way_ != Way::unnamedTemporary && way_ != Way::namedTemporary) || bytes <= 0) return;
   struct statvfs disk {};
@@ -396,26 +365,6 @@ void ReplacementFile::SyncFolder() const {
   if (failed != 0) throw CFileException::FromErrno(failed, outputName_);
 }
 
-bool ReplacementFile::Overwrites(const CFile& other) const {
-  const std::optional<FileIdentity> theirs = other.Identity();
-  if (!theirs) return false;
-  std::optional<FileIdentity> ours = replaced_;
-  if (way_ == Way::direct || way_ == Way::inPlace) {
-    if (std::optional<FileIdentity> open = Identity()) ours = open;
-  }
-  return ours && *ours == *theirs;
-}
-
-void ReplacementFile::Discard() {
-  if (way_ == Way::inPlace && emptied_) {
-    RemoveInPlaceTarget();
-    return;
-  }
-  Abort();
-  way_ = Way::none;
-  RemoveTemporary();
-}
-
 // A failed run leaves no part of its output: the file is emptied, so that its other links do not
 // keep a part that looks whole, and removed, or only emptied where it cannot be (a folder the
 // caller may not write), which is then said.
@@ -449,14 +398,6 @@ void ReplacementFile::RemoveTemporary() {
                      errno != ENOENT ? errno : 0;
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
   if (failed != 0) throw CFileException::FromErrno(failed, outputName_);
-}
-
-void ReplacementFile::RemoveTemporaryQuietly() {
-  try {
-    RemoveTemporary();
-  } catch (const CFileException&) {
-    // What cannot be removed now is a leftover that a later run in this folder removes.
-  }
 }
 
 }  // namespace morvane::detail
