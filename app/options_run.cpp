@@ -26,6 +26,7 @@ namespace morvane::cli {
 
 namespace console = detail::console;
 namespace interrupt_cleanup = detail::interrupt_cleanup;
+namespace native_path = detail::native_path;
 namespace text_escape = detail::text_escape;
 
 

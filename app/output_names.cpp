@@ -9,6 +9,9 @@
 
 namespace morvane::cli {
 
+namespace native_path = detail::native_path;
+using detail::FileIdentity;
+
 namespace {
 
 // One key per file: an existing regular file by its device and inode, so that a hard link is the

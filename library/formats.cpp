@@ -2,6 +2,7 @@
 
 #include "export/export_format.h"
 #include "morvane/error.h"
+#include "platform/native_path.h"
 
 namespace morvane {
 
@@ -55,9 +56,8 @@ const FormatInfo* FindFormatBySwitch(std::string_view formatSwitch) {
 std::string DerivedOutputName(const std::string& inputName, std::int32_t code, const std::string& directory) {
   const ExportFormat* format = detail::FindFormatByCode(code);
   if (format == nullptr) throw Error(ErrorKind::invalidRequest, {}, "no format has the code " + std::to_string(code));
-  // Folders may hold dots: the file name begins after the last slash.
-  const std::size_t slash = inputName.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  // Folders may hold dots: the file name begins after the last folder separator.
+  const std::size_t nameStart = detail::native_path::FileNameStart(inputName);
   std::string stem = inputName.substr(nameStart);
   // A leading dot makes a hidden name, not an extension.
   const std::size_t dot = stem.rfind('.');

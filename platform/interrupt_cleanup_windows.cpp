@@ -52,7 +52,8 @@ void CleanUp(const ArmedFile& file) {
   if (handle == INVALID_HANDLE_VALUE) return;
   // An output written in place is emptied first: its other links would keep a part that looks whole.
   const bool emptied = file.action == OnInterrupt::removeOrEmpty && SetEndOfFile(handle);
-  FILE_DISPOSITION_INFO removal{TRUE};
+  FILE_DISPOSITION_INFO removal{};
+  removal.DeleteFile = TRUE;
   const bool removed = SetFileInformationByHandle(handle, FileDispositionInfo, &removal, sizeof removal) != 0;
   CloseHandle(handle);
   if (file.action == OnInterrupt::remove) return;

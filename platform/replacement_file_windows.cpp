@@ -37,7 +37,8 @@ int SeparatorEndedNameError(const std::string& name) {
 
 // Marks an open file for deletion when its last handle closes, or takes the mark back.
 bool MarkForDeletion(HANDLE handle, bool deleted) {
-  FILE_DISPOSITION_INFO disposition{deleted ? TRUE : FALSE};
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
