@@ -117,7 +117,7 @@ std::vector<std::string> CutParts(const RunRequest& run, morvane::WaveformFile& 
     }
     return parts;
   }
-  const std::int64_t writtenFrames = extent.writtenFrames.Count();
+  const std::int64_t writtenFrames = extent.writtenFrames.count;
   if (writtenFrames < extent.recordFrames) {
     parts.push_back(OfText(extent.recordFrames - writtenFrames, extent.recordFrames, "frames") +
                     " lie past its end and are left out");

@@ -13,6 +13,9 @@ using namespace detail;
 
 namespace {
 
+// From the first and last index, both included; none when last lies below first.
+IndexRun RunFromTo(std::int64_t first, std::int64_t last) { return {first, last < first ? 0 : last - first + 1, 1}; }
+
 const ExportFormat& RequireFormat(std::int32_t code) {
   const ExportFormat* format = FindFormatByCode(code);
   if (format == nullptr) throw Error(ErrorKind::invalidRequest, {}, "no format has the code " + std::to_string(code));
@@ -23,7 +26,7 @@ void AddDatabaseRanges(ExportExtent& extent, QuenWfm& waveform, const ExportSett
                        const ExportFormat& format) {
   const bool restarts = format.restartsColumnsBeyondRecord;
   const ColumnRange columns = ClipDatabaseColumns(waveform, settings.firstPoint, settings.lastPoint, restarts);
-  extent.points = {columns.firstIndex, columns.lastIndex};
+  extent.points = RunFromTo(columns.firstIndex, columns.lastIndex);
   extent.frames = {0, 0};
   const DatabaseGrid grid = ClipDatabaseGrid(waveform, settings, restarts);
   extent.writtenCells = grid.Cells();
@@ -34,10 +37,10 @@ void AddWaveformRanges(ExportExtent& extent, QuenWfm& waveform, const ExportSett
   const PointNumbers requested = RequestedPoints(waveform, settings);
   const WaveformRange record =
       ClipToRecord(waveform, requested.first, requested.last, settings.firstFrame, settings.lastFrame);
-  extent.points = {record.firstIndex, record.lastIndex};
-  extent.frames = {record.firstFrameIndex, record.lastFrameIndex};
+  extent.points = RunFromTo(record.firstIndex, record.lastIndex);
+  extent.frames = RunFromTo(record.firstFrameIndex, record.lastFrameIndex);
   const WaveformRange written = ClipWaveformRange(waveform, settings);
-  extent.writtenFrames = {written.firstFrameIndex, written.lastFrameIndex};
+  extent.writtenFrames = RunFromTo(written.firstFrameIndex, written.lastFrameIndex);
   extent.recordFrames = written.recordFrames;
   extent.writtenPoints = written.ExportedFrames() > 0 ? written.PointCount() : 0;
   extent.recordPoints = written.recordPoints;
@@ -52,7 +55,7 @@ ExportExtent Extent(WaveformFile& input, std::int32_t format, const ExportSettin
   ExportExtent extent;
   if (settings.pointsByTime) {
     const TimeIndices times = IndicesOfTimes(waveform, settings.firstTime, settings.lastTime);
-    extent.pointsOfTimes = {times.firstIndex, times.lastIndex};
+    extent.pointsOfTimes = RunFromTo(times.firstIndex, times.lastIndex);
   }
   if (waveform.IsWaveformDatabase()) {
     AddDatabaseRanges(extent, waveform, settings, row);

@@ -4,29 +4,24 @@
 
 #include <cstdint>
 
+#include "morvane/arrays.h"
 #include "morvane/export_settings.h"
 #include "morvane/waveform_file.h"
 
 namespace morvane {
 
-// Indices from 0, both included; last < first when the range holds none.
-struct IndexRange {
-  std::int64_t first = 0;
-  std::int64_t last = -1;
-  std::int64_t Count() const { return last < first ? 0 : last - first + 1; }
-};
-
+// Indices from 0, each range without a step (IndexRun::step 1).
 struct ExportExtent {
   // With settings.pointsByTime: the points (columns of a database) whose times lie from
   // settings.firstTime to lastTime.
-  IndexRange pointsOfTimes;
+  IndexRun pointsOfTimes;
   // The points (columns) and frames the settings select, clipped to the record.
-  IndexRange points;
-  IndexRange frames;
+  IndexRun points;
+  IndexRun frames;
   // What the conversion writes of them, the file's end and the point step applied: the frames of a
   // waveform and the points of the first of them, or the cells of a database; each beside what it
   // would write if the file held the whole record.
-  IndexRange writtenFrames;
+  IndexRun writtenFrames;
   std::int64_t recordFrames = 0;
   std::int64_t writtenPoints = 0;
   std::int64_t recordPoints = 0;

@@ -324,10 +324,10 @@ TEST(Library, TheExtentClipsToTheRecordAndToTheFile) {
     morvane::WaveformFile input(path);
     const morvane::ExportExtent extent = morvane::Extent(input, csv, s);
     EXPECT_EQ(extent.points.first, 1);
-    EXPECT_EQ(extent.points.last, 2);
+    EXPECT_EQ(extent.points.count, 2);
     EXPECT_EQ(extent.frames.first, 0);
-    EXPECT_EQ(extent.frames.last, 1);
-    EXPECT_EQ(extent.writtenFrames.Count(), 2);
+    EXPECT_EQ(extent.frames.count, 2);
+    EXPECT_EQ(extent.writtenFrames.count, 2);
     EXPECT_EQ(extent.recordFrames, 2);
     EXPECT_EQ(extent.writtenPoints, 2);
     EXPECT_EQ(extent.recordPoints, 2);
@@ -344,6 +344,6 @@ TEST(Library, TheExtentClipsToTheRecordAndToTheFile) {
   s.firstPoint = 1;
   s.lastPoint = 0;
   const morvane::ExportExtent extent = morvane::Extent(cut, csv, s);
-  EXPECT_EQ(extent.writtenFrames.Count(), 2);
+  EXPECT_EQ(extent.writtenFrames.count, 2);
   EXPECT_EQ(extent.writtenPoints, 3);
 }
