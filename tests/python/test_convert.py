@@ -1,0 +1,65 @@
+"""morvane.convert writes, byte for byte, what `morvane -t` writes with the same settings."""
+
+import os
+
+import pytest
+
+import morvane
+
+# Settings of convert() and the options of the command line that say the same.
+CASES = [
+    ("csv", {}, []),
+    ("txt", {"frames": (2, 3), "points": (5, 40), "every": 3, "exact": True},
+     ["--frames", "2:3", "--points", "5:40", "--every", "3", "--exact"]),
+    ("csv", {"table": True, "line_ends": "lf", "nan": "NaN", "frames": "all"},
+     ["--table", "--line-ends", "lf", "--nan", "NaN", "--frames", "all"]),
+    ("mlab", {"no_header": True, "frames": 2, "time": (0.002, None)}, ["--no-header", "--frames", "2", "--time", "2ms:"]),
+    ("mcad", {"points": (None, 9)}, ["--points", ":9"]),
+    ("npy", {"frames": (1, 2)}, ["--frames", "1:2"]),
+    ("mat", {}, []),
+    ("svg", {"size": (300, 200), "range": (-2, 2)}, ["--size", "300x200", "--range", "-2:2"]),
+    ("png", {"size": (200, 100)}, ["--size", "200x100"]),
+]
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory, make_wfm):
+    folder = tmp_path_factory.mktemp("inputs")
+    return {"waveform": make_wfm(folder / "wave.wfm", "--frames", 3, "--points", 60, "--pattern", "sine"),
+            "database": make_wfm(folder / "db.wfm", "--database", "--columns", 30, "--rows", 8, "--storage", 5)}
+
+
+@pytest.mark.parametrize("to,settings,options", CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(CASES)])
+@pytest.mark.parametrize("kind", ["waveform", "database"])
+def test_the_bytes_of_the_command_line(tmp_path, inputs, run_morvane, kind, to, settings, options):
+    if kind == "database" and "time" in settings:
+        settings, options = {"orientation": "columns-down"}, ["--orientation", "4"]
+    source = inputs[kind]
+    written = morvane.convert(source, to=to, output=tmp_path / f"module.{to}", **settings)
+    assert written == str(tmp_path / f"module.{to}")
+    run_morvane("-q", "-t", to, "-o", tmp_path / f"program.{to}", *options, source)
+    assert open(written, "rb").read() == open(tmp_path / f"program.{to}", "rb").read()
+
+
+def test_header_values_go_to_their_own_file(tmp_path, inputs, run_morvane):
+    morvane.convert(inputs["waveform"], to="mlab", output=tmp_path / "a.dat", header_file=tmp_path / "a.hdr")
+    run_morvane("-q", "-t", "mlab", "-o", tmp_path / "b.dat", "--header-file", tmp_path / "b.hdr", inputs["waveform"])
+    assert (tmp_path / "a.hdr").read_bytes() == (tmp_path / "b.hdr").read_bytes()
+    assert (tmp_path / "a.dat").read_bytes() == (tmp_path / "b.dat").read_bytes()
+
+
+def test_the_output_name_is_derived_as_the_command_line_derives_it(tmp_path, inputs):
+    folder = tmp_path / "out"
+    folder.mkdir()
+    assert morvane.convert(inputs["waveform"], to="NPY", output_dir=folder) == str(folder / "wave.npy")
+    assert (folder / "wave.npy").exists()
+    derived = morvane.convert(inputs["database"], to="mlab")
+    assert derived == os.path.join(os.path.dirname(inputs["database"]), "db.dat")
+    with pytest.raises(morvane.InvalidRequest):
+        morvane.convert(inputs["waveform"], output=tmp_path / "x.csv", output_dir=folder)
+
+
+def test_formats_are_listed():
+    names = [row["name"] for row in morvane.formats()]
+    assert {"csv", "txt", "mcad", "mlab", "npy", "mat", "png", "svg"} <= set(names)
+    assert all(row["extension"] and row["description"] for row in morvane.formats())
