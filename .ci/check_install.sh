@@ -12,9 +12,13 @@ echo "-- the program alone"
 stage=$PWD/build/stage
 rm -rf "$stage"
 cmake --install build/default --prefix "$stage" >/dev/null
-expect_installed_tree "$stage" $(program_files)
+expect_installed_tree "$stage" $(program_files) $(python_files build/default)
 expect_program_contents "$stage"
-echo "staged install: $(program_files | wc -w) files as expected"
+echo "staged install: $(program_files | wc -w) + $(python_files build/default | wc -w) files as expected"
+if [ -n "$(python_files build/default)" ]; then
+  expect_python_package "$stage/$(python_site build/default)"
+  echo "import morvane: from $stage/$(python_site build/default), converting as the program does"
+fi
 
 echo "-- with the library"
 library_stage=$PWD/build/stage-library
@@ -23,7 +27,7 @@ rm -rf "$library_stage"
 cmake --preset library >/dev/null
 cmake --build --preset library >/dev/null
 cmake --install build/library --prefix "$library_stage" >/dev/null
-expect_installed_tree "$library_stage" $(program_files) $(library_files)
+expect_installed_tree "$library_stage" $(program_files) $(library_files) $(python_files build/library)
 expect_program_contents "$library_stage"
 for header in morvane/*.h; do cmp "$header" "$library_stage/include/$header"; done
 .ci/check_symbols.sh "$library_stage"

@@ -9,11 +9,16 @@ source .ci/install_expectations.sh
 
 version=$(built_version)
 deb_name=morvane_${version}_$(dpkg --print-architecture).deb
-rm -f build/package/morvane_*.deb build/default/morvane_*.deb
+python_deb_name=python3-$deb_name
+rm -f build/package/*morvane_*.deb build/default/*morvane_*.deb
 cmake --workflow --preset package >/dev/null
 # `cpack -G DEB` in the tree of the tests makes the same package, unhardened.
 (cd build/default && cpack -G DEB >/dev/null)
 deb=build/package/$deb_name
+# The Python package comes with the package build, when pybind11 and Python's headers were found.
+python_deb=build/package/$python_deb_name
+with_python=
+[ -n "$(python_files build/package)" ] && with_python=1
 
 # Fails unless DEB is lint-free of errors and warnings and holds exactly the expected files.
 expect_sound_package() {
@@ -34,15 +39,43 @@ expect_sound_package() {
   fi
 }
 
+# Fails unless DEB, the Python package, is lint-free, depends on numpy and on the Python that it
+# was built for, and holds exactly the expected files.
+expect_sound_python_package() {
+  local deb=$1 build=$2 depends packaged expected
+  [ -f "$deb" ] || { echo "no $deb" >&2; return 1; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "the Version of $deb is not $version" >&2; return 1; }
+  lintian --fail-on error,warning --display-info "$deb"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  local python
+  python=$(/usr/bin/python3 -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')
+  for dependency in python3-numpy "python3 (>= $python~)" 'python3 (<< ' 'libmatio[0-9]'; do
+    grep -q -- "$dependency" <<<"$depends" || { echo "$deb does not depend on $dependency: $depends" >&2; return 1; }
+  done
+  packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort)
+  expected=$(DEBIAN_LAYOUT=1 python_files "$build" | tr ' ' '\n' | sort)
+  if [ "$packaged" != "$expected" ]; then
+    echo "contents of $deb differ (< expected, > packaged):" >&2
+    diff <(echo "$expected") <(echo "$packaged") >&2 || true
+    return 1
+  fi
+}
+
 for package in "$deb" "build/default/$deb_name"; do
   echo "-- lintian and contents of $package"
   expect_sound_package "$package"
 done
+if [ -n "$with_python" ]; then
+  for build in package default; do
+    echo "-- lintian and contents of build/$build/$python_deb_name"
+    expect_sound_python_package "build/$build/$python_deb_name" "build/$build"
+  done
+fi
 
 echo "-- dpkg -i"
-dpkg -i "$deb"
-installed=$(dpkg -L morvane)
-trap 'dpkg -r morvane >/dev/null 2>&1 || true' EXIT
+dpkg -i "$deb" ${with_python:+"$python_deb"}
+installed=$(dpkg -L morvane; [ -z "$with_python" ] || dpkg -L python3-morvane)
+trap 'dpkg -r python3-morvane morvane >/dev/null 2>&1 || true' EXIT
 
 expect_program_contents /usr
 [ "$(morvane --version)" = "morvane $version" ] || { echo "morvane --version does not say $version" >&2; exit 1; }
@@ -68,13 +101,21 @@ if [ -f completion/morvane.bash ]; then
   echo "bash loads the installed completion: $spec"
 fi
 
+if [ -n "$with_python" ]; then
+  # Debian's interpreter, from a folder where nothing else could provide the package.
+  expect_python_package /usr/lib/python3/dist-packages
+  echo "import morvane: from /usr/lib/python3/dist-packages, converting as the program does"
+fi
+
 echo "-- dpkg -r"
-dpkg -r morvane
+dpkg -r ${with_python:+python3-morvane} morvane
 trap - EXIT
 left=0
 while IFS= read -r path; do
   # Directories that other packages share (/usr, /usr/share/man/man1, ...) rightly stay.
-  if [ -e "$path" ] && { [ ! -d "$path" ] || [ "$path" = /usr/share/doc/morvane ]; }; then
+  if [ -e "$path" ] && { [ ! -d "$path" ] || [ "$path" = /usr/share/doc/morvane ] ||
+                         [ "$path" = /usr/share/doc/python3-morvane ] ||
+                         [ "$path" = /usr/lib/python3/dist-packages/morvane ]; }; then
     echo "left after dpkg -r: $path" >&2
     left=1
   fi

@@ -35,6 +35,48 @@ library_files() {
   done
 }
 
+# What MORVANE_PYTHON adds under the prefix, for the build tree BUILD: the package morvane as the
+# build laid it out, in the build's site directory. Nothing for a build without it. With
+# DEBIAN_LAYOUT=1: the files of the python3-morvane package under /usr.
+python_files() {
+  local build=$1 site
+  grep -qx 'MORVANE_PYTHON:BOOL=ON' "$build/CMakeCache.txt" || return 0
+  site=$(sed -n 's/^MORVANE_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+  if [ "${DEBIAN_LAYOUT:-}" = 1 ]; then
+    site=lib/python3/dist-packages
+    echo share/doc/python3-morvane/copyright share/doc/python3-morvane/changelog.gz
+  fi
+  for file in $(cd "$build/python/morvane" && ls); do echo "$site/morvane/$file"; done
+}
+
+# The directory under the prefix that holds the package morvane of the build tree BUILD.
+python_site() {
+  sed -n 's/^MORVANE_PYTHON_INSTALL_DIR:STRING=//p' "$1/CMakeCache.txt"
+}
+
+# Fails unless the interpreter imports the package morvane from SITE, and converts with it as the
+# freshly built program does.
+expect_python_package() {
+  local site=$1 scratch imported example=$PWD/examples/scope.wfm
+  scratch=$(mktemp -d)
+  # From elsewhere than the source tree, whose python/ folder holds the package's sources.
+  imported=$(cd "$scratch" && PYTHONPATH=$site /usr/bin/python3 -c "import morvane; print(morvane.__file__)")
+  [ "$imported" = "$site/morvane/__init__.py" ] || { echo "import morvane found $imported, not $site" >&2; return 1; }
+  (cd "$scratch" && PYTHONPATH=$site /usr/bin/python3 -c \
+    "import sys, morvane; morvane.convert(sys.argv[1], to='csv', output='module.csv')" "$example")
+  build/default/morvane examples/scope.wfm /CSV "$scratch/program.csv" >/dev/null
+  cmp "$scratch/module.csv" "$scratch/program.csv"
+  # The extension gives the dynamic linker its entry point, and no name of the library that it holds
+  # (the standard library's templates keep the default visibility that its headers give them).
+  local exported
+  exported=$(nm -D --defined-only "$site"/morvane/_morvane*.so | awk '{ print $3 }')
+  grep -qx PyInit__morvane <<<"$exported" || { echo "the extension has no PyInit__morvane" >&2; return 1; }
+  if grep -q 7morvane <<<"$exported"; then
+    echo "the extension exports names of the library:" >&2; grep 7morvane <<<"$exported" | c++filt >&2; return 1
+  fi
+  rm -rf "$scratch"
+}
+
 # Fails unless the files (and symbolic links) under PREFIX are exactly the ones named.
 expect_installed_tree() {
   local prefix=$1; shift

@@ -9,6 +9,7 @@
 
 #include "morvane/arrays.h"
 #include "morvane/error.h"
+#include "morvane/file_info.h"
 #include "morvane/waveform_file.h"
 #include "python/bindings.h"
 
@@ -129,6 +130,7 @@ void BindWaveform(py::module_& module) {
       .def_property_readonly("closed", &OpenFile::Closed)
       .def("close", &OpenFile::Close)
       .def("header", [](OpenFile& file) { return file.Locked([](WaveformFile& f) { return InfoDict(f.Info()); }); })
+      .def("info_json", [](OpenFile& file) { return file.Unlocked([](WaveformFile& f) { return InfoJson(f); }); })
       .def("delivery",
            [](OpenFile& file) { return file.Locked([](WaveformFile& f) { return DeliveryDict(f.Delivery()); }); })
       .def("held",
