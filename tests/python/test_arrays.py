@@ -135,3 +135,29 @@ def test_a_cut_file_gives_what_it_holds(tmp_path, make_wfm, run_morvane):
     # As the array formats write it.
     run_morvane("-q", "-t", "npy", "-o", tmp_path / "cut.npy", cut)
     same_doubles(values, np.load(tmp_path / "cut.npy"))
+
+
+def test_a_read_lets_other_threads_run(tmp_path, make_wfm):
+    """While one thread reads, another keeps running: the read does not hold the interpreter's lock."""
+    import threading
+    import time
+
+    path = make_wfm(tmp_path / "big.wfm", "--points", 30_000_000, "--encoding", "int16")
+    with morvane.open(path) as scope:
+        span = {}
+
+        def read():
+            span["start"] = time.perf_counter()
+            scope.values(threads=1)
+            span["end"] = time.perf_counter()
+
+        reader = threading.Thread(target=read)
+        ticks = []
+        reader.start()
+        while reader.is_alive():
+            ticks.append(time.perf_counter())
+        reader.join()
+    during = [t for t in ticks if span["start"] <= t <= span["end"]]
+    # Holding the lock, the read would leave this thread no tick from its start to its end.
+    gaps = np.diff([span["start"], *during, span["end"]])
+    assert gaps.max() < 0.5 * (span["end"] - span["start"]), (gaps.max(), span["end"] - span["start"])

@@ -1,6 +1,8 @@
 """morvane.convert writes, byte for byte, what `morvane -t` writes with the same settings."""
 
 import os
+import re
+import shutil
 
 import pytest
 
@@ -63,3 +65,22 @@ def test_formats_are_listed():
     names = [row["name"] for row in morvane.formats()]
     assert {"csv", "txt", "mcad", "mlab", "npy", "mat", "png", "svg"} <= set(names)
     assert all(row["extension"] and row["description"] for row in morvane.formats())
+
+
+def test_the_readme_example_runs(tmp_path, monkeypatch, run_morvane):
+    source = os.environ.get("MORVANE_EXAMPLES")
+    if not source:
+        pytest.skip("MORVANE_EXAMPLES is not set: run the tests through ctest")
+    readme = open(os.path.join(source, "..", "README.md"), encoding="utf-8").read()
+    blocks = re.findall(r"^```python module\n(.*?)^```$", readme, re.S | re.M)
+    assert len(blocks) == 1
+    shutil.copytree(source, tmp_path / "examples")
+    monkeypatch.chdir(tmp_path)
+    names = {}
+    exec(blocks[0], names)
+    assert names["volts"].shape == (4, 1000) and names["raw"].dtype.name == "int16"
+    assert names["hits"].shape == (16, 40)
+    run_morvane("-q", "-t", "csv", "-o", "program.csv", "--frames", "2:3", "--every", "10", "--exact",
+                "examples/frames.wfm")
+    assert (tmp_path / "frames.csv").read_bytes() == (tmp_path / "program.csv").read_bytes()
+    assert (tmp_path / "scope.npy").exists()
