@@ -27,6 +27,7 @@ using namespace morvane::detail;
 
 using testproc::TempDir;
 using wfmtest::WfmRecipe;
+using wfmtest::ByteOrder;
 
 namespace {
 
@@ -362,14 +363,16 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
 
 // Reading blocks of database lines in runs on several threads, bands of lines or pieces of one,
 // gives the counts that reading cell by cell gives, for every traversal across either storage
-// order, overlapping cells and a file cut short.
+// order, overlapping cells, a file cut short and either byte order.
 TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
   TempDir dir;
   std::mt19937_64 random(99);
   for (std::uint32_t storage : {4u, 5u}) {
     for (std::int8_t bytesPerPoint : {std::int8_t{8}, std::int8_t{3}}) {
-      for (bool cut : {false, true}) {
+      for (auto [cut, order] : {std::pair{false, ByteOrder::little}, std::pair{true, ByteOrder::little},
+                                std::pair{false, ByteOrder::big}, std::pair{true, ByteOrder::big}}) {
         WfmRecipe recipe;
+        recipe.byteOrder = order;
         recipe.database = true;
         recipe.storageType = storage;
         recipe.cells.assign(37, std::vector<std::int64_t>(23));
@@ -388,6 +391,7 @@ TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
                                                  ExportTuning{.threads = 3, .blockCells = 50}}) {
                 EXPECT_EQ(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir, tuning), cellByCell)
                     << "storage " << storage << ", bytes per point " << int{bytesPerPoint} << ", cut " << cut
+                    << ", big-endian " << (order == ByteOrder::big)
                     << ", orientation " << orientation << ", columns " << first << ".." << last << ", threads "
                     << tuning.threads << ", block " << tuning.blockCells;
               }

@@ -429,10 +429,14 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     for (std::int64_t i = 0; i < count; ++i) counts[i] = ReadCell(first + i);
     return;
   }
-  constexpr std::int64_t kPieceCells = 16 * 1024;
   std::vector<unsigned char> bytes;
   for (std::int64_t done = 0; done < count;) {
-    const std::int64_t cells = std::min(kPieceCells, count - done);
+    const std::int64_t cells = std::min(kCellRunPiece, count - done);
+    if (step == static_cast<std::int64_t>(sizeof(std::int64_t))) {
+      ReadPackedCells(first + done, cells, counts + done);
+      done += cells;
+      continue;
+    }
     const auto span = static_cast<std::size_t>((cells - 1) * step + 8);
     bytes.resize(span);
     Delivered read = ReadAvailableFrom(bytes.data(), span, CellPosition(first + done));
@@ -447,6 +451,19 @@ void QuenWfm::ReadCellRun(std::int64_t first, std::int64_t count, std::int64_t* 
     CountCells(first + done, cells, held, std::move(read.failure));
     done += cells;
   }
+}
+
+// Cells side by side are read straight into the counts, with no buffer to fill and copy from: the
+// buffer's allocation and zeroing alone were a seventh of a database conversion's instructions.
+void QuenWfm::ReadPackedCells(std::int64_t first, std::int64_t count, std::int64_t* counts) {
+  Delivered read = ReadAvailableFrom(reinterpret_cast<unsigned char*>(counts),
+                                     static_cast<std::size_t>(count) * sizeof(std::int64_t), CellPosition(first));
+  const auto held = static_cast<std::int64_t>(read.bytes / sizeof(std::int64_t));
+  if (swapBytes_) {
+    for (std::int64_t i = 0; i < held; ++i) counts[i] = byte_order::Reverse(counts[i]);
+  }
+  std::fill(counts + held, counts + count, std::int64_t{0});
+  CountCells(first, count, held, std::move(read.failure));
 }
 
 }  // namespace morvane::detail

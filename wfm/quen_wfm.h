@@ -118,6 +118,10 @@ class QuenWfm : public QuenWfmBase, public WaveformSource {
   void CountCells(std::int64_t first, std::int64_t asked, std::int64_t held, std::optional<ReadFailure> failure);
   // The count of one cell, 0 when the file does not wholly hold it.
   std::int64_t ReadCell(std::int64_t cell);
+  // Cells read at a time by ReadCellRun: each piece's failure is noted on its own.
+  static constexpr std::int64_t kCellRunPiece = 16 * 1024;
+  // A piece of a run of cells that lie 8 bytes apart, read into `counts` itself.
+  void ReadPackedCells(std::int64_t first, std::int64_t count, std::int64_t* counts);
 
   CFile* file_ = nullptr;
   bool swapBytes_ = false;
