@@ -84,7 +84,6 @@ char* WidenExponent(char* text, char* end) {
 // scale (10^(P-1), with the carry counted), so no second correction is needed.
 constexpr int kMaxScaledPrecision = 9;
 constexpr int kMaxScale = 22;
-constexpr double kTieMargin = 0x1p-20;
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -248,7 +247,7 @@ char* FormatGeneral(char* out, double value, int width, int precision) {
 // the same "100000000" at E. A product outside that range, within kTieMargin of a half, or
 // rounding up to 10^9 starts over; so do zero, subnormals, infinities and NaN, whose m is outside
 // it. The digits of n are its upper five, n / 10^4, kept while they repeat, and its lower four.
-char* NineDigitRun::Write(char* out, double value, int width) {
+char* NineDigitRun::WriteScaled(char* out, double value, int width) {
   const double magnitude = std::fabs(value);
   const double m = divide_ ? magnitude / power_ : magnitude * power_;
   if (!(m >= 1e8 && m < 1e9)) return StartOver(out, value, width);
@@ -286,10 +285,28 @@ char* NineDigitRun::StartOver(char* out, double value, int width) {
   }
   const int scale = 8 - digits.exponent;
   exponent_ = digits.exponent;
+  SetLayout();
   // ScaleToDigits ends at a scale of -22 or more; the check keeps the table index safe regardless.
   power_ = scale < -kMaxScale ? 0 : kPowersOfTen[scale >= 0 ? scale : -scale];
   divide_ = scale < 0 && power_ != 0;
   return WriteScaledGeneral<9>(out, digits.digits, digits.significant, digits.exponent, digits.negative, width);
+}
+
+void NineDigitRun::SetLayout() {
+  const int e = exponent_;
+  if (e >= -4 && e <= -1) {
+    layout_ = Layout::fraction;
+    leadLength_ = 1 - e;
+  } else if (e < -4 || e >= 9) {
+    // The exponents of the scaled path stay below 100 in size, as WriteScaledGeneral assumes.
+    const int magnitude = e < 0 ? -e : e;
+    layout_ = magnitude < 100 ? Layout::exponent : Layout::other;
+    const char text[8] = {'e', e < 0 ? '-' : '+', '0', static_cast<char>('0' + magnitude / 10 % 10),
+                          static_cast<char>('0' + magnitude % 10)};
+    std::memcpy(exponentText_, text, sizeof text);
+  } else {
+    layout_ = Layout::other;
+  }
 }
 
 char* FormatGeneralByToChars(char* out, double value, int width, int precision) {

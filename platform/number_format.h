@@ -14,8 +14,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane::detail {
 
@@ -91,21 +93,82 @@ inline char* FormatDecimal(char* out, std::int64_t value) {
 // overwritten.
 char* FormatGeneral(char* out, double value, int width, int precision);
 
+// A scaled product within this distance of a half is left to std::to_chars (number_format.cpp
+// says why).
+inline constexpr double kTieMargin = 0x1p-20;
+
 // "%<width>.9g" of values that come in a run, mostly of one decimal exponent, like the times of
 // a block: the text of FormatGeneral(out, value, width, 9) for each, made with less work.
 // A value reuses the scale of the one before and the digits of its upper five places when they
 // are the same; any other goes the whole way. `out` needs width + kGeneralSlack bytes.
 class NineDigitRun {
  public:
-  char* Write(char* out, double value, int width);
+  // Inline, for the most common times: a value of either sign written as a fraction from 0.0001
+  // to 0.9999... or with an exponent, in a field of at most 16, that shares its scale and its
+  // upper five digits with the value before. Its text is the blanks that fill the field, the
+  // sign, and the nine digits less their trailing zeros after a fixed lead ("0." and the zeros
+  // after it) or before a fixed exponent ("e-007"). Out of line it cost as many instructions as
+  // the rest of a line of int16 "/CSV".
+  char* Write(char* out, double value, int width) {
+    const double m = divide_ ? std::fabs(value) / power_ : std::fabs(value) * power_;
+    if (layout_ == Layout::other || width > 16 || !(m >= 1e8 && m < 1e9)) return WriteScaled(out, value, width);
+    const auto whole = static_cast<std::uint32_t>(m);
+    const double fraction = m - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= kTieMargin) return WriteScaled(out, value, width);
+    const std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
+    const std::uint32_t lower = n % 10000;
+    if (n / 10000 != upper_) return WriteScaled(out, value, width);
+    const std::uint32_t high = lower / 100;
+    const std::uint32_t low = lower % 100;
+    std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
+    std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
+    const int significant = lower == 0 ? upperSignificant_
+                            : low != 0 ? (low % 10 != 0 ? 9 : 8)
+                                       : (high % 10 != 0 ? 7 : 6);
+    const bool negative = std::signbit(value);
+    if (layout_ == Layout::fraction) {
+      char* t = StartField(out, width, negative, leadLength_ + significant);
+      std::memcpy(t, "0.000000", 8);
+      std::memcpy(t + leadLength_, digits_, 16);
+      return t + leadLength_ + significant;
+    }
+    const int mantissa = significant > 1 ? significant + 1 : 1;  // the digits and their point
+    char* t = StartField(out, width, negative, mantissa + 5);
+    t[0] = digits_[0];
+    t[1] = '.';
+    std::memcpy(t + 2, digits_ + 1, 8);
+    std::memcpy(t + mantissa, exponentText_, 8);
+    return t + mantissa + 5;
+  }
 
  private:
+  // The blanks before a text of `body` characters and its sign in a field of `width` (at most 16),
+  // then the sign; answers where the body goes.
+  static char* StartField(char* out, int width, bool negative, int body) {
+    const int length = (negative ? 1 : 0) + body;
+    if (length < width) {
+      std::memset(out, ' ', 16);
+      out += width - length;
+    }
+    if (negative) *out++ = '-';
+    return out;
+  }
+
+  // Any value: by the scale of the one before where it fits, else the whole way.
+  char* WriteScaled(char* out, double value, int width);
   char* StartOver(char* out, double value, int width);
+  void SetLayout();
 
   char digits_[24] = {};   // the nine digits of the last value, room for fixed-size copies
   int exponent_ = 0;       // its decimal exponent; the scale is 10^(8 - exponent_)
   double power_ = 0;       // 10^|8 - exponent_|, 0 until a value took the scaled path
   bool divide_ = false;    // the scale is negative: divide by power_
+  // How Write lays out a value of exponent_ inline: a fraction, for exponents -4 to -1; with an
+  // exponent, below -4 and from 9 on, as "%.9g" writes them; other exponents out of line.
+  enum class Layout : unsigned char { other, fraction, exponent };
+  Layout layout_ = Layout::other;
+  int leadLength_ = 0;      // a fraction's "0." and the zeros after it
+  char exponentText_[8] = {};  // the exponent's text, "e-007", and room for a fixed-size copy
   std::uint32_t upper_ = 0;  // the upper five digits in digits_ as a number, 0 when unset
   int upperSignificant_ = 0;  // those five without their trailing zeros
 };

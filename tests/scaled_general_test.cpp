@@ -21,7 +21,7 @@ namespace {
 
 // Every precision the fast path covers, and the writers' formats among them.
 constexpr int kPrecisions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-constexpr int kWidths[] = {0, 12};
+constexpr int kWidths[] = {0, 12, 16, 17};
 
 class ScaledGeneralTest : public ::testing::Test {
  protected:
@@ -148,6 +148,9 @@ TEST_F(NineDigitRunTest, HardRuns) {
       {5e-10, 2469135700, 4000}, {2.5e-3, 493827000, 4000}, {1.0 / 3.0, 370370000, 4000},
       // through zero, with every decimal exponent below the first lines on the way
       {1e-9, -3000, 6000}, {-2e-10, -5000, 10000}, {4e-9, -2000000, 4000}, {0.1, -100, 200},
+      // fractions of either sign with one to four zeros after the point, trailing zeros among
+      // their digits, and the carries from 0.0999999999 to 0.1 that change the lead
+      {1e-5, -100000, 200000}, {-1.25e-7, -8000000, 16000}, {1e-9, -100000100, 400}, {1e-13, 999999999000, 4000},
       // exponent changes inside a run: 1e-4 (style), 1 to 100, 1e9 (style and a carry past
       // 999999999.5), and the largest scale the fast path takes
       {3e-9, 33000, 2000}, {1e-3, 990, 200000}, {7.0, 142856000, 2000}, {0.5, 1999999990, 40},
