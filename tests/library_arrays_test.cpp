@@ -13,8 +13,10 @@
 
 #include "morvane/morvane.h"
 #include "tests/support/process_helpers.h"
+#include "tests/support/raised_kind.h"
 #include "wfm_builder/wfm_builder.h"
 
+using testkinds::KindRaisedBy;
 using testproc::TempDir;
 
 namespace {
@@ -37,15 +39,6 @@ wfmtest::WfmRecipe ThreeFrames(std::int32_t encoding, wfmtest::ByteOrder order) 
 
 std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-morvane::ErrorKind KindRaisedBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const morvane::Error& error) {
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no morvane::Error raised";
-  return morvane::ErrorKind::conversionFailed;
-}
 
 }  // namespace
 

@@ -12,10 +12,12 @@
 
 #include "morvane/morvane.h"
 #include "tests/support/process_helpers.h"
+#include "tests/support/raised_kind.h"
 #include "wfm_builder/wfm_builder.h"
 
 
 using testproc::ReadFileBytes;
+using testkinds::KindRaisedBy;
 using testproc::TempDir;
 
 namespace {
@@ -44,18 +46,6 @@ wfmtest::WfmRecipe ThreeByTwoDatabase() {
   recipe.verticalOffset = -1.0;
   recipe.verticalInterval = 0.25;
   return recipe;
-}
-
-// The kind of the morvane::Error that `action` raises.
-morvane::ErrorKind KindRaisedBy(const std::function<void()>& action, std::string* message = nullptr) {
-  try {
-    action();
-  } catch (const morvane::Error& error) {
-    if (message != nullptr) *message = error.what();
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no morvane::Error raised";
-  return morvane::ErrorKind::invalidRequest;
 }
 
 }  // namespace
