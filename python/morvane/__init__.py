@@ -90,7 +90,7 @@ class Waveform:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, exc_type, exc, traceback):
         self.close()
 
     def __repr__(self):

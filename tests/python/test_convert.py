@@ -1,5 +1,7 @@
 """morvane.convert writes, byte for byte, what `morvane -t` writes with the same settings."""
 
+import ast
+import inspect
 import os
 import re
 import shutil
@@ -84,3 +86,30 @@ def test_the_readme_example_runs(tmp_path, monkeypatch, run_morvane):
                 "examples/frames.wfm")
     assert (tmp_path / "frames.csv").read_bytes() == (tmp_path / "program.csv").read_bytes()
     assert (tmp_path / "scope.npy").exists()
+
+
+def test_the_stubs_say_what_the_package_takes():
+    """Every public name has a stub, and every call's stub takes the parameters that it takes."""
+    stub = ast.parse(open(os.path.join(os.path.dirname(morvane.__file__), "__init__.pyi"), encoding="utf-8").read())
+    stubbed = {node.name: node for node in stub.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    stubbed.update({target.id: node for node in stub.body if isinstance(node, ast.AnnAssign)
+                    for target in [node.target]})
+    assert set(morvane.__all__) <= set(stubbed)
+
+    def parameters(node):
+        arguments = node.args
+        return ([a.arg for a in arguments.posonlyargs + arguments.args], [a.arg for a in arguments.kwonlyargs])
+
+    def runtime_parameters(function):
+        signature = inspect.signature(function)
+        positional = [p.name for p in signature.parameters.values()
+                      if p.kind in (p.POSITIONAL_ONLY, p.POSITIONAL_OR_KEYWORD)]
+        return positional, [p.name for p in signature.parameters.values() if p.kind == p.KEYWORD_ONLY]
+
+    calls = [(stubbed[name], getattr(morvane, name)) for name in ("open", "convert", "formats")]
+    methods = {node.name: node for node in stubbed["Waveform"].body if isinstance(node, ast.FunctionDef)}
+    calls += [(node, getattr(morvane.Waveform, name)) for name, node in methods.items()
+              if not isinstance(getattr(morvane.Waveform, name), property)]
+    for node, function in calls:
+        assert parameters(node) == runtime_parameters(function), node.name
+        assert function.__doc__ or node.name.startswith("__"), node.name
