@@ -46,7 +46,7 @@ def same_doubles(actual, expected):
 
 
 @pytest.mark.parametrize("waveform_file", WAVEFORMS, indirect=True)
-def test_values_raw_and_time_are_those_of_the_program(waveform_file, run_morvane):
+def test_values_raw_time_and_info_are_those_of_the_program(waveform_file, run_morvane):
     path, (version, order, encoding, frames) = waveform_file
     # A column per frame, as the math layouts give the points-by-frames matrix.
     matrix = text_matrix(run_morvane, path, "-t", "mlab", "--table")
@@ -66,6 +66,7 @@ def test_values_raw_and_time_are_those_of_the_program(waveform_file, run_morvane
         table = np.genfromtxt(run_morvane("-q", "-t", "csv", "--table", "--exact", "-o", "-", path).stdout.splitlines(),
                               delimiter=",", skip_header=1)
         same_doubles(scope.time(), table[:, 0].copy())
+        assert scope.info == json.loads(run_morvane("--info", "--json", path).stdout)
 
 
 def test_selections_are_those_of_numpy(tmp_path, make_wfm):
