@@ -231,6 +231,15 @@ constexpr char* (*kScaledFormats[])(char*, double, int) = {
 }  // namespace
 
 
+template <int Precision>
+char* FormatGeneral(char* out, double value, int width) {
+  static_assert(Precision >= 1 && Precision <= kMaxScaledPrecision);
+  if (char* end = FormatScaled<Precision>(out, value, width)) return end;
+  return FormatGeneralByToChars(out, value, width, Precision);
+}
+
+template char* FormatGeneral<7>(char* out, double value, int width);
+
 char* FormatGeneral(char* out, double value, int width, int precision) {
   precision = EffectiveGeneralPrecision(precision);
   if (precision <= kMaxScaledPrecision) {

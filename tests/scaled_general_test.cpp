@@ -39,13 +39,24 @@ class ScaledGeneralTest : public ::testing::Test {
         char reference[64];
         const std::string got(fast, numfmt::FormatGeneral(fast, value, width, precision));
         const std::string want(reference, numfmt::FormatGeneralByToChars(reference, value, width, precision));
-        if (got != want && ++failures_ <= 10) {
-          char bits[64];
-          std::snprintf(bits, sizeof bits, "%a", value);
-          ADD_FAILURE() << "%" << width << "." << precision << "g of " << bits << ": \"" << got
-                        << "\", to_chars gives \"" << want << "\"";
-        }
+        Compare(got, want, value, width, precision);
       }
+    }
+    // The value column's precision, fixed at compile time.
+    for (int width : kWidths) {
+      char fixed[64];
+      char reference[64];
+      const std::string got(fixed, numfmt::FormatGeneral<7>(fixed, value, width));
+      Compare(got, std::string(reference, numfmt::FormatGeneralByToChars(reference, value, width, 7)), value, width, 7);
+    }
+  }
+
+  void Compare(const std::string& got, const std::string& want, double value, int width, int precision) {
+    if (got != want && ++failures_ <= 10) {
+      char bits[64];
+      std::snprintf(bits, sizeof bits, "%a", value);
+      ADD_FAILURE() << "%" << width << "." << precision << "g of " << bits << ": \"" << got
+                    << "\", to_chars gives \"" << want << "\"";
     }
   }
 
