@@ -18,9 +18,36 @@ constexpr SampleEncoding kEncodings[] = {
     {7, SampleEncoding::Type::int8, 1, -128.0},
 };
 
+template <typename Raw, bool kSwap>
+double ScaledAt(const unsigned char* bytes, std::size_t i, double scale, double offset) {
+  return ScaleSample(static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), kSwap)), scale, offset);
+}
+
+// The loop of one byte order without the test for nulls, four samples a step, which the compiler
+// turns into vector instructions: each sample still gets its own multiply and add.
+template <typename Raw, bool kSwap>
+void Scale(const unsigned char* bytes, std::size_t count, double scale, double offset, double* values) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const double a = ScaledAt<Raw, kSwap>(bytes, i, scale, offset);
+    const double b = ScaledAt<Raw, kSwap>(bytes, i + 1, scale, offset);
+    const double c = ScaledAt<Raw, kSwap>(bytes, i + 2, scale, offset);
+    const double d = ScaledAt<Raw, kSwap>(bytes, i + 3, scale, offset);
+    values[i] = a;
+    values[i + 1] = b;
+    values[i + 2] = c;
+    values[i + 3] = d;
+  }
+  for (; i < count; ++i) values[i] = ScaledAt<Raw, kSwap>(bytes, i, scale, offset);
+}
+
 template <typename Raw>
 void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, double scale, double offset,
             bool markNulls, double nullValue, double* values) {
+  if (!markNulls) {
+    return swapBytes ? Scale<Raw, true>(bytes, count, scale, offset, values)
+                     : Scale<Raw, false>(bytes, count, scale, offset, values);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     double raw = static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes));
     values[i] = (markNulls && raw == nullValue) ? nullValue : ScaleSample(raw, scale, offset);
