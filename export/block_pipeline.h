@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/address_wait.h"
 #include "platform/thread_start.h"
 
 namespace morvane::detail {
@@ -158,19 +159,19 @@ class BlockPipeline {
     for (std::uint32_t seen = word.load(std::memory_order_acquire); seen != wanted;
          seen = word.load(std::memory_order_acquire)) {
       if (seen & kStopped) return false;
-      word.wait(seen, std::memory_order_acquire);
+      address_wait::WaitWhile(word, seen);
     }
     return true;
   }
 
   static void Publish(Word& word, std::int64_t block) {
     word.store(Mark(block), std::memory_order_release);
-    word.notify_all();
+    address_wait::WakeAll(word);
   }
 
   static void PublishStop(Word& word) {
     word.fetch_or(kStopped, std::memory_order_release);
-    word.notify_all();
+    address_wait::WakeAll(word);
   }
 
   // A worker's std::thread is set by the thread that starts it, and looked at by Stop() only once
@@ -237,7 +238,7 @@ class BlockPipeline {
     // wait for ever.
     std::uint32_t turn = Mark(block);
     if (!parallelReads_ && nextRead_.compare_exchange_strong(turn, Mark(block + 1), std::memory_order_release)) {
-      nextRead_.notify_all();
+      address_wait::WakeAll(nextRead_);
     }
     return true;
   }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "export/number_spelling.h"
+#include "platform/address_wait.h"
 #include "platform/number_format.h"
 #include "wfm/waveform_source.h"
 
@@ -57,7 +58,7 @@ class SampleTextTable {
       }
       for (std::uint32_t seen = made_.load(std::memory_order_acquire); seen != chunks_;
            seen = made_.load(std::memory_order_acquire)) {
-        made_.wait(seen, std::memory_order_acquire);
+        address_wait::WaitWhile(made_, seen);
       }
     }
     RaiseIfTooLong();
@@ -77,7 +78,7 @@ class SampleTextTable {
     for (std::uint32_t chunk = first; chunk <= last; ++chunk) {
       for (std::uint32_t seen = states_[chunk].load(std::memory_order_acquire); seen != kMade;
            seen = states_[chunk].load(std::memory_order_acquire)) {
-        states_[chunk].wait(seen, std::memory_order_acquire);
+        address_wait::WaitWhile(states_[chunk], seen);
       }
     }
     RaiseIfTooLong();
@@ -112,8 +113,8 @@ class SampleTextTable {
     if (!states_[chunk].compare_exchange_strong(unmade, kMaking, std::memory_order_relaxed)) return;
     MakeChunk(chunk);
     states_[chunk].store(kMade, std::memory_order_release);
-    states_[chunk].notify_all();
-    if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) made_.notify_all();
+    address_wait::WakeAll(states_[chunk]);
+    if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) address_wait::WakeAll(made_);
   }
 
   void RaiseIfTooLong() const {

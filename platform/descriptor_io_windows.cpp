@@ -49,13 +49,34 @@ HANDLE StandardHandleFor(const char* fileName) {
   return own;
 }
 
+// The event that this thread's transfers complete on: transfers on one handle from several
+// threads at once each wait for their own.
+class CompletionEvent {
+ public:
+  CompletionEvent() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~CompletionEvent() {
+    if (event_ != nullptr) CloseHandle(event_);
+  }
+  CompletionEvent(const CompletionEvent&) = delete;
+  CompletionEvent& operator=(const CompletionEvent&) = delete;
+  HANDLE Handle() const { return event_; }
+
+ private:
+  HANDLE event_;
+};
+
+HANDLE ThisThreadsCompletionEvent() {
+  thread_local CompletionEvent event;
+  return event.Handle();
+}
+
 // One transfer at `position` of a file: handles are opened for overlapped transfers, which read
 // and write at the offset they are given and leave the file position alone.
 std::ptrdiff_t TransferAt(HANDLE handle, bool write, void* bytes, std::size_t count, std::int64_t position) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(position);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(position) >> 32);
-  at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  at.hEvent = ThisThreadsCompletionEvent();  // the transfer makes it unsignalled first
   if (at.hEvent == nullptr) {
     wide_names::SetErrnoFromLastError();
     return -1;
@@ -65,7 +86,6 @@ std::ptrdiff_t TransferAt(HANDLE handle, bool write, void* bytes, std::size_t co
   BOOL ok = write ? WriteFile(handle, bytes, wanted, nullptr, &at) : ReadFile(handle, bytes, wanted, nullptr, &at);
   if (ok || GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(handle, &at, &done, TRUE);
   const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(at.hEvent);
   if (error == ERROR_HANDLE_EOF && !write) return 0;
   if (error != ERROR_SUCCESS) {
     errno = wide_names::ErrnoOf(error);

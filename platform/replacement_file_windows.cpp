@@ -79,7 +79,10 @@ bool ReplacementFile::Create(const char* targetName, CFileException* error, bool
 
 int ReplacementFile::TryCreate(bool textMode) {
   if (int error = location_.Resolve(outputName_)) return error;
-  if (windows_files::IsFolder(location_.Path())) return EISDIR;
+  const DWORD attributes = GetFileAttributesW(location_.Path().c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  // Read-only denies writing to anyone, an administrator included, whatever the file system lets.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
   // Whatever a plain open for writing refuses (a read-only file, one that another program holds
   // without sharing) is refused here; nothing is emptied yet.
   HANDLE existing = CreateFileW(location_.Path().c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,

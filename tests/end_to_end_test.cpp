@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -237,11 +238,11 @@ TEST(EndToEnd, LongRecordMatchesALineByLineRendering) {
 
     for (const char* threads : {"1", "3", ""}) {
       SCOPED_TRACE(std::string("MORVANE_THREADS=") + threads);
-      // The child inherits the setting; empty leaves the machine's default.
-      if (*threads != '\0') ::setenv("MORVANE_THREADS", threads, 1);
-      RunResult toCsv = RunMorvaneIn(dir, {"in.wfm", "/CSV", "out.csv"});
-      RunResult toMath = RunMorvaneIn(dir, {"in.wfm", "/MLAB", "out.dat"});
-      ::unsetenv("MORVANE_THREADS");
+      // Empty leaves the machine's default.
+      RunOptions options;
+      if (*threads != '\0') options.environment = {{"MORVANE_THREADS", threads}};
+      RunResult toCsv = RunMorvaneIn(dir, {"in.wfm", "/CSV", "out.csv"}, options);
+      RunResult toMath = RunMorvaneIn(dir, {"in.wfm", "/MLAB", "out.dat"}, options);
       EXPECT_EQ(toCsv.exitStatus, 0) << toCsv.err;
       EXPECT_EQ(toMath.exitStatus, 0) << toMath.err;
       // Whole-file comparisons of megabytes would print megabytes; a failure names the first
@@ -383,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingInputWithDerivedName", [](const TempDir&) {}, {"in.wfm", "/MLAB"},
                     "Morvane: No output file name specified\nMorvane: Using in.dat for output filename...\n",
                     "Morvane: Fatal Error - Cannot open in.wfm for reading...\n"},
-        FailureCase{"DirectoryAsInput", [](const TempDir& dir) { ::mkdir((dir / "in.wfm").c_str(), 0755); },
+        FailureCase{"DirectoryAsInput", [](const TempDir& dir) { std::filesystem::create_directory(dir / "in.wfm"); },
                     {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open in.wfm for reading...\n"},
         FailureCase{"EmptyFile", [](const TempDir& dir) { testproc::WriteFileBytes(dir / "in.wfm", ""); },
                     {"in.wfm", "/CSV", "out.csv"}, "",
@@ -437,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsADirectory",
                     [](const TempDir& dir) {
                       wfmtest::WriteWfm(dir / "in.wfm", EightPointWaveform(wfmtest::kInt16));
-                      ::mkdir((dir / "out.csv").c_str(), 0755);
+                      std::filesystem::create_directory(dir / "out.csv");
                     },
                     {"in.wfm", "/CSV", "out.csv"}, "", "Morvane: Fatal Error - Cannot open out.csv for writing...\n"},
         FailureCase{"OutputUnderAFile", WritesInput([](WfmRecipe&) {}), {"in.wfm", "/MLAB", "in.wfm/out.dat"}, "",

@@ -143,7 +143,7 @@ TEST(Library, EveryFailureSaysItsKindAndNeverEndsTheProcess) {
   EXPECT_EQ(KindRaisedBy([&] { morvane::Convert(request); }), ErrorKind::cannotCreateOutput);
   // A header values' file that is the input under another name is refused as the output is.
   const std::string input = ReadFileBytes(dir / "in.wfm");
-  ASSERT_EQ(::link((dir / "in.wfm").c_str(), (dir / "in.hdr").c_str()), 0);
+  std::filesystem::create_hard_link(dir / "in.wfm", dir / "in.hdr");
   request.format = morvane::FormatCode("mcad");
   request.outputName = dir / "out.dat";
   request.headerFileName = dir / "in.hdr";

@@ -1,7 +1,9 @@
 // The options as a user meets them: the built program in both forms, with every export setting, a
 // batch of files, the standard streams, help and version.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -273,6 +275,7 @@ TEST(Batch, EachFileOnItsOwnWithJobs) {
 }
 
 // A limit on open files lowers how many conversions go at once; it never fails a file.
+#ifndef _WIN32  // resource limits
 TEST(Batch, ALimitOnOpenFilesConvertsEveryFile) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' own checks open pipes, and report false faults where none is free.
@@ -306,6 +309,7 @@ TEST(Batch, ALimitOnOpenFilesConvertsEveryFile) {
     std::filesystem::remove_all(dir / "limited");
   }
 }
+#endif
 
 TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
   TempDir dir;
@@ -333,6 +337,7 @@ TEST(Batch, CollidingOutputsAreRefusedBeforeAnythingIsWritten) {
 }
 
 // Runs side by side each have a temporary output; an interruption removes every one of them.
+#ifndef _WIN32  // signals, and a view of another process's files
 TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
   TempDir dir;
   WfmRecipe recipe;
@@ -360,6 +365,7 @@ TEST(Batch, AnInterruptionLeavesNoFileOfAnyRun) {
   ASSERT_TRUE(std::filesystem::is_directory(dir / "out"));
   for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) ADD_FAILURE() << "left: " << entry.path();
 }
+#endif
 
 // Options say that the converter form is meant; the bare usage line would not tell what is missing.
 TEST(UsageErrors, OptionsWithoutAFormatSaySo) {

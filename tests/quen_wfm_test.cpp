@@ -1,13 +1,12 @@
 // The waveform model over builder-made files: derived quantities, the three sample readers, the cell
 // reader and their positions in the file.
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -291,11 +290,13 @@ TEST(WaveformModel, PositionsBeyondTwoGigabytesAreReadAndNegativeOnesRaise) {
   std::vector<std::uint8_t> header = wfmtest::BuildWfm(recipe);
   std::string path = dir / "sparse.wfm";
   testproc::WriteFileBytes(path, std::string(header.begin(), header.begin() + 838));
-  int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const unsigned char sample[4] = {0x39, 0x30, 0xC7, 0xCF};  // 12345 and -12345
-  ASSERT_EQ(::pwrite(fd, sample, 4, 838 + 0xC0000000LL), 4);
-  ::close(fd);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  const char sample[4] = {0x39, 0x30, static_cast<char>(0xC7), static_cast<char>(0xCF)};  // 12345 and -12345
+  file.seekp(838 + 0xC0000000LL);
+  file.write(sample, 4);
+  file.close();
+  ASSERT_TRUE(file);
   Model model(path);
   double values[2];
   model->ReadFrameSamples(values, 0, 0, 2);

@@ -236,7 +236,7 @@ TEST(TruncatedInput, AWholeFileGivesNoWarning) {
 TEST(DerivedNames, StayInAFolderWithDots) {
   TempDir dir;
   const std::string folder = "run 2024.05.01";
-  ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / folder));
   wfmtest::WriteWfm(dir / (folder + "/CH1"), TwelvePoints());
   wfmtest::WriteWfm(dir / (folder + "/CH2.wfm"), TwelvePoints());
   struct Case {
@@ -252,7 +252,9 @@ TEST(DerivedNames, StayInAFolderWithDots) {
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{folder});
   std::vector<std::string> inFolder;
-  for (const auto& entry : std::filesystem::directory_iterator(dir / folder)) inFolder.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir / folder)) {
+    inFolder.push_back(entry.path().filename().string());
+  }
   std::sort(inFolder.begin(), inFolder.end());
   EXPECT_EQ(inFolder, (std::vector<std::string>{"CH1", "CH1csv", "CH2.dat", "CH2.wfm"}));
 }

@@ -67,6 +67,9 @@ class Child {
  private:
   RunOptions options_;
   pid_t pid_ = -1;
+#ifdef _WIN32
+  void* process_ = nullptr;  // the child's handle
+#endif
   int out_ = -1;
   int err_ = -1;
   std::thread feeder_;  // writes options_.standardInput into the child's input pipe
