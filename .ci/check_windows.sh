@@ -122,6 +122,20 @@ run info_json --info --json scope.wfm database.wfm frames.wfm
 run stdout_data -t csv -o - frames.wfm
 run version --version
 
+echo "== the release ZIP"
+cpack --preset windows
+zip=$root/build/windows/morvane-$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -1)-win64.zip
+[ -f "$zip" ] || { echo "no $zip" >&2; exit 1; }
+unzip -q "$zip" -d "$work/unzipped"
+listing=$(cd "$work/unzipped" && find . -type f | sort | tr '\n' ' ')
+folder=./$(basename "$zip" .zip)
+expected="$folder/LICENSE $folder/README.md $folder/examples/bigendian_v2.wfm $folder/examples/database.wfm \
+$folder/examples/frames.wfm $folder/examples/persistence.wfm $folder/examples/scope.wfm $folder/morvane.exe "
+[ "$listing" = "$expected" ] || { echo "the ZIP holds: $listing" >&2; exit 1; }
+# As the README has a user run it: from the unpacked folder, on a shipped example.
+(cd "$work/unzipped/$folder" && "$wine" morvane.exe examples/scope.wfm /CSV > ../zip.out)
+cmp "$work/unzipped/$folder/examples/scope.csv" "$work/linux/scope.csv"
+
 echo "== $runs runs on each side compared"
 # The Windows prefix keeps nothing in the folders; only the outputs, messages and statuses are there.
 if ! diff -r "$work/linux" "$work/windows"; then

@@ -2,6 +2,18 @@
 # Nothing from the tests, the fuzzer or the benchmarks is installed.
 include(GNUInstallDirs)
 
+set(MORVANE_EXAMPLE_FILES examples/scope.wfm examples/bigendian_v2.wfm examples/database.wfm
+  examples/frames.wfm examples/persistence.wfm)
+
+if(WIN32)
+  # On Windows everything is in one folder, as the ZIP unpacks it: morvane.exe beside its README,
+  # its licence and the examples. No man page or completion: the system has no reader of them.
+  install(TARGETS morvane RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${MORVANE_EXAMPLE_FILES} DESTINATION examples)
+  return()
+endif()
+
 install(TARGETS morvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(MORVANE_MAN_PAGE ${PROJECT_SOURCE_DIR}/man/morvane.1)
@@ -20,6 +32,4 @@ endif()
 
 # The Debian package carries the licence in its copyright file instead.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/scope.wfm examples/bigendian_v2.wfm examples/database.wfm examples/frames.wfm
-  examples/persistence.wfm
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${MORVANE_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
