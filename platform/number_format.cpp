@@ -274,13 +274,7 @@ char* NineDigitRun::WriteScaled(char* out, double value, int width) {
     upper_ = upper;
     upperSignificant_ = 5 - std::countl_zero(lanes) / 8;
   }
-  const std::uint32_t high = lower / 100;
-  const std::uint32_t low = lower % 100;
-  std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
-  std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
-  const int significant = lower == 0 ? upperSignificant_
-                          : low != 0 ? (low % 10 != 0 ? 9 : 8)
-                                     : (high % 10 != 0 ? 7 : 6);
+  const int significant = SetLowerDigits(lower);
   return WriteScaledGeneral<9>(out, digits_, significant, exponent_, std::signbit(value), width);
 }
 

@@ -124,13 +124,7 @@ class NineDigitRun {
     const std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
     const std::uint32_t lower = n % 10000;
     if (n / 10000 != upper_) return WriteScaled(out, value, width);
-    const std::uint32_t high = lower / 100;
-    const std::uint32_t low = lower % 100;
-    std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
-    std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
-    const int significant = lower == 0 ? upperSignificant_
-                            : low != 0 ? (low % 10 != 0 ? 9 : 8)
-                                       : (high % 10 != 0 ? 7 : 6);
+    const int significant = SetLowerDigits(lower);
     const bool negative = std::signbit(value);
     if (layout_ == Layout::fraction) {
       char* t = StartField(out, width, negative, leadLength_ + significant);
@@ -148,6 +142,16 @@ class NineDigitRun {
   }
 
  private:
+  // Puts the lower four of the nine digits in place and answers how many of the nine remain without
+  // their trailing zeros; the upper five are those of upper_.
+  int SetLowerDigits(std::uint32_t lower) {
+    const std::uint32_t high = lower / 100;
+    const std::uint32_t low = lower % 100;
+    std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
+    std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
+    return lower == 0 ? upperSignificant_ : low != 0 ? (low % 10 != 0 ? 9 : 8) : (high % 10 != 0 ? 7 : 6);
+  }
+
   // The blanks before a text of `body` characters and its sign in a field of `width` (at most 16),
   // then the sign; answers where the body goes.
   static char* StartField(char* out, int width, bool negative, int body) {
