@@ -90,7 +90,7 @@ class ValueColumn {
     } else if (UsesCache(firstBlock)) {
       out = caches_[worker].FormatGeneral(out, value, kWidth, kPrecision);
     } else {
-      out = numfmt::FormatGeneral<kPrecision>(out, value, kWidth);
+      out = numfmt::FormatGeneral<kPrecision, kWidth>(out, value);
     }
     if (firstBlock && j + 1 == block.count) DecideCacheUse(caches_[worker]);
     return lineEnd_.CopyTo(out);

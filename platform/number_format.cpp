@@ -99,7 +99,7 @@ struct ScaledDigits {
 
 // The eight decimal digits of x < 10^8 as byte values 0 to 9, the first digit in the lowest byte:
 // two halves of four digits, each split into pairs and then into single digits, all lanes at once.
-std::uint64_t EightDigitValues(std::uint64_t x) {
+[[gnu::always_inline]] inline std::uint64_t EightDigitValues(std::uint64_t x) {
   const std::uint64_t fours = (x / 10000) | ((x % 10000) << 32);
   const std::uint64_t hundreds = ((fours * 10486) >> 20) & ((0x7Full << 32) | 0x7F);
   const std::uint64_t pairs = ((fours - 100 * hundreds) << 16) + hundreds;
@@ -109,7 +109,7 @@ std::uint64_t EightDigitValues(std::uint64_t x) {
 
 // The P digits of n (10^(P-1) <= n < 10^P) and how many remain without trailing zeros.
 template <int P>
-void SetDigits(std::uint32_t n, ScaledDigits& out) {
+[[gnu::always_inline]] inline void SetDigits(std::uint32_t n, ScaledDigits& out) {
   std::uint64_t lanes;
   int first = 0;
   if constexpr (P == 9) {
@@ -133,7 +133,7 @@ void SetDigits(std::uint32_t n, ScaledDigits& out) {
 
 // Fills `out` for a value the scaled path covers; false sends the value to std::to_chars.
 template <int P>
-bool ScaleToDigits(double value, ScaledDigits& out) {
+[[gnu::always_inline]] inline bool ScaleToDigits(double value, ScaledDigits& out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   out.negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -169,57 +169,60 @@ bool ScaleToDigits(double value, ScaledDigits& out) {
   return true;
 }
 
+// The blanks before a text of `body` characters and its sign in a field of `width`, then the sign;
+// answers where the body goes.
+[[gnu::always_inline]] inline char* StartField(char* out, int width, bool negative, int body) {
+  char* t = PadTo(out, width, static_cast<std::size_t>(body + (negative ? 1 : 0)));
+  if (negative) *t++ = '-';
+  return t;
+}
+
 // The text printf's %g makes of the digits: exponent style below 1e-4 and from 10^P on, fixed
 // style between; trailing zeros, and a point left without decimals, dropped. The exponent, at most
-// 31 in size here, gets three digits.
+// 31 in size here, gets three digits. Each style sizes its own field: one path per style, and with
+// a width known when inlined, no test of it. Fixed-size copies may write digits past the end,
+// always inside the documented room.
 template <int P>
 [[gnu::always_inline]] inline char* WriteScaledGeneral(char* out, const char* digits, int significant, int exponent, bool negative, int width) {
   const int s = significant;
   const int e = exponent;
-  const bool exponentStyle = e < -4 || e >= P;
-  const int leadingZeros = e < 0 ? -e - 1 : 0;
-  std::size_t length = negative ? 1 : 0;
-  if (exponentStyle) {
-    length += (s > 1 ? s + 1 : 1) + 5;
-  } else if (e >= 0) {
-    length += s > e + 1 ? s + 1 : e + 1;
-  } else {
-    length += 2 + leadingZeros + s;
+  if (e < 0 && e >= -4) {
+    const int lead = 1 - e;  // "0." and the zeros after it
+    char* t = StartField(out, width, negative, lead + s);
+    std::memcpy(t, "0.000000", 8);
+    std::memcpy(t + lead, digits, 16);
+    return t + lead + s;
   }
-  char* t = PadTo(out, width, length);
-  char* const end = t + length;
-  if (negative) *t++ = '-';
-  // Fixed-size copies may write digits past the end, always inside the documented room.
-  if (exponentStyle) {
-    t[0] = digits[0];
-    t[1] = '.';
-    std::memcpy(t + 2, digits + 1, 8);
-    t += s > 1 ? s + 1 : 1;
-    const int magnitude = e < 0 ? -e : e;
-    t[0] = 'e';
-    t[1] = e < 0 ? '-' : '+';
-    t[2] = '0';
-    t[3] = static_cast<char>('0' + magnitude / 10);
-    t[4] = static_cast<char>('0' + magnitude % 10);
-  } else if (e >= 0) {
+  if (e >= 0 && e < P) {
+    const int integer = e + 1;
+    const int body = s > integer ? s + 1 : integer;
+    char* t = StartField(out, width, negative, body);
     std::memcpy(t, digits, 16);
-    if (s > e + 1) {
-      t[e + 1] = '.';
-      std::memcpy(t + e + 2, digits + e + 1, 8);
+    if (s > integer) {
+      t[integer] = '.';
+      std::memcpy(t + integer + 1, digits + integer, 8);
     }
-  } else {
-    t[0] = '0';
-    t[1] = '.';
-    std::memset(t + 2, '0', 4);
-    std::memcpy(t + 2 + leadingZeros, digits, 16);
+    return t + body;
   }
-  return end;
+  const int mantissa = s > 1 ? s + 1 : 1;  // the digits and their point
+  char* t = StartField(out, width, negative, mantissa + 5);
+  t[0] = digits[0];
+  t[1] = '.';
+  std::memcpy(t + 2, digits + 1, 8);
+  t += mantissa;
+  const int magnitude = e < 0 ? -e : e;
+  t[0] = 'e';
+  t[1] = e < 0 ? '-' : '+';
+  t[2] = '0';
+  t[3] = static_cast<char>('0' + magnitude / 10);
+  t[4] = static_cast<char>('0' + magnitude % 10);
+  return t + 5;
 }
 
 // The text of "%<width>.<P>g", or nullptr for a value the scaled path leaves to std::to_chars.
 template <int P>
-char* FormatScaled(char* out, double value, int width) {
-  ScaledDigits digits{};
+[[gnu::always_inline]] inline char* FormatScaled(char* out, double value, int width) {
+  ScaledDigits digits;
   if (!ScaleToDigits<P>(value, digits)) return nullptr;
   return WriteScaledGeneral<P>(out, digits.digits, digits.significant, digits.exponent, digits.negative, width);
 }
@@ -231,14 +234,14 @@ constexpr char* (*kScaledFormats[])(char*, double, int) = {
 }  // namespace
 
 
-template <int Precision>
-char* FormatGeneral(char* out, double value, int width) {
+template <int Precision, int Width>
+char* FormatGeneral(char* out, double value) {
   static_assert(Precision >= 1 && Precision <= kMaxScaledPrecision);
-  if (char* end = FormatScaled<Precision>(out, value, width)) return end;
-  return FormatGeneralByToChars(out, value, width, Precision);
+  if (char* end = FormatScaled<Precision>(out, value, Width)) return end;
+  return FormatGeneralByToChars(out, value, Width, Precision);
 }
 
-template char* FormatGeneral<7>(char* out, double value, int width);
+template char* FormatGeneral<7, 12>(char* out, double value);
 
 char* FormatGeneral(char* out, double value, int width, int precision) {
   precision = EffectiveGeneralPrecision(precision);

@@ -93,11 +93,12 @@ inline char* FormatDecimal(char* out, std::int64_t value) {
 // overwritten.
 char* FormatGeneral(char* out, double value, int width, int precision);
 
-// The same with the precision (1 to 9) fixed at compile time, for a column of values that all take
-// one precision: no dispatch per value, which was 6% of the instructions of a float32 "/CSV".
-// Made for the precisions that the writers use.
-template <int Precision>
-char* FormatGeneral(char* out, double value, int width);
+// The same with the precision (1 to 9) and the width fixed at compile time, for a column of values
+// that all take one format: no dispatch per value, which was 6% of the instructions of a float32
+// "/CSV", and the field's length and padding folded into one path per layout. Made for the
+// formats that the writers use.
+template <int Precision, int Width>
+char* FormatGeneral(char* out, double value);
 
 // A scaled product within this distance of a half is left to std::to_chars (number_format.cpp
 // says why).

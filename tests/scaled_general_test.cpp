@@ -42,13 +42,11 @@ class ScaledGeneralTest : public ::testing::Test {
         Compare(got, want, value, width, precision);
       }
     }
-    // The value column's precision, fixed at compile time.
-    for (int width : kWidths) {
-      char fixed[64];
-      char reference[64];
-      const std::string got(fixed, numfmt::FormatGeneral<7>(fixed, value, width));
-      Compare(got, std::string(reference, numfmt::FormatGeneralByToChars(reference, value, width, 7)), value, width, 7);
-    }
+    // The value column's format, fixed at compile time.
+    char fixed[64];
+    char reference[64];
+    const std::string got(fixed, numfmt::FormatGeneral<7, 12>(fixed, value));
+    Compare(got, std::string(reference, numfmt::FormatGeneralByToChars(reference, value, 12, 7)), value, 12, 7);
   }
 
   void Compare(const std::string& got, const std::string& want, double value, int width, int precision) {
