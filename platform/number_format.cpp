@@ -277,8 +277,8 @@ char* NineDigitRun::WriteScaled(char* out, double value, int width) {
     upper_ = upper;
     upperSignificant_ = 5 - std::countl_zero(lanes) / 8;
   }
-  const int significant = SetLowerDigits(lower);
-  return WriteScaledGeneral<9>(out, digits_, significant, exponent_, std::signbit(value), width);
+  PutLowerDigits(digits_ + 5, lower);
+  return WriteScaledGeneral<9>(out, digits_, Significant(lower), exponent_, std::signbit(value), width);
 }
 
 char* NineDigitRun::StartOver(char* out, double value, int width) {

@@ -125,12 +125,15 @@ class NineDigitRun {
     const std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
     const std::uint32_t lower = n % 10000;
     if (n / 10000 != upper_) return WriteScaled(out, value, width);
-    const int significant = SetLowerDigits(lower);
+    const int significant = Significant(lower);
     const bool negative = std::signbit(value);
+    // The upper five digits are copied from digits_ and the lower four stored over what follows
+    // them: a wide load of digits_ just after narrow stores into it would wait for those stores.
     if (layout_ == Layout::fraction) {
       char* t = StartField(out, width, negative, leadLength_ + significant);
       std::memcpy(t, "0.000000", 8);
       std::memcpy(t + leadLength_, digits_, 16);
+      PutLowerDigits(t + leadLength_ + 5, lower);
       return t + leadLength_ + significant;
     }
     const int mantissa = significant > 1 ? significant + 1 : 1;  // the digits and their point
@@ -138,18 +141,23 @@ class NineDigitRun {
     t[0] = digits_[0];
     t[1] = '.';
     std::memcpy(t + 2, digits_ + 1, 8);
+    PutLowerDigits(t + 6, lower);
     std::memcpy(t + mantissa, exponentText_, 8);
     return t + mantissa + 5;
   }
 
  private:
-  // Puts the lower four of the nine digits in place and answers how many of the nine remain without
-  // their trailing zeros; the upper five are those of upper_.
-  int SetLowerDigits(std::uint32_t lower) {
+  // The text of the lower four of the nine digits at `at`.
+  static void PutLowerDigits(char* at, std::uint32_t lower) {
+    std::memcpy(at, kDigitPairs.data() + 2 * (lower / 100), 2);
+    std::memcpy(at + 2, kDigitPairs.data() + 2 * (lower % 100), 2);
+  }
+
+  // How many of the nine digits remain without their trailing zeros; the upper five are those of
+  // upper_.
+  int Significant(std::uint32_t lower) const {
     const std::uint32_t high = lower / 100;
     const std::uint32_t low = lower % 100;
-    std::memcpy(digits_ + 5, kDigitPairs.data() + 2 * high, 2);
-    std::memcpy(digits_ + 7, kDigitPairs.data() + 2 * low, 2);
     return lower == 0 ? upperSignificant_ : low != 0 ? (low % 10 != 0 ? 9 : 8) : (high % 10 != 0 ? 7 : 6);
   }
 
