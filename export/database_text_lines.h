@@ -37,12 +37,17 @@ class DatabaseTextLines {
     const std::string_view separator = separator_;
     text.ReserveMore(static_cast<std::size_t>(cells) * (numfmt::kDecimalCapacity + separator.size()) + last.size());
     char* out = text.End();
-    for (std::int64_t i = 0; i + 1 < cells; ++i) {
-      out = numfmt::FormatDecimal(out, counts[i]);
-      if (separator.size() == 1) {
-        *out++ = separator[0];
-      } else {
-        out = std::copy(separator.begin(), separator.end(), out);
+    // The separator is read once: a store through `out` could otherwise change what it points at,
+    // and it would be loaded again for every cell.
+    if (separator.size() == 1) {
+      const char mark = separator[0];
+      for (std::int64_t i = 0; i + 1 < cells; ++i) {
+        out = numfmt::FormatDecimal(out, counts[i]);
+        *out++ = mark;
+      }
+    } else {
+      for (std::int64_t i = 0; i + 1 < cells; ++i) {
+        out = std::copy(separator.begin(), separator.end(), numfmt::FormatDecimal(out, counts[i]));
       }
     }
     out = numfmt::FormatDecimal(out, counts[cells - 1]);

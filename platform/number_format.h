@@ -56,13 +56,15 @@ inline constexpr std::array<SmallDecimal, 1000> kSmallDecimals = [] {
   return texts;
 }();
 
-// "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes. Inline and from
-// tables, the counts of a database below 1000 without a branch on their length: the database
-// writers make one per cell.
+// "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes, and bytes past the
+// returned end, inside that room, may be overwritten. Inline and from tables, the counts of a
+// database below 1000 without a branch on their length: the database writers make one per cell,
+// with one 4-byte copy of the whole entry, its length byte landing past the text.
 inline char* FormatDecimal(char* out, std::int64_t value) {
+  static_assert(sizeof(SmallDecimal) == 4);
   if (static_cast<std::uint64_t>(value) < 1000) {
     const SmallDecimal& small = kSmallDecimals[static_cast<std::size_t>(value)];
-    __builtin_memcpy(out, small.text, 3);
+    __builtin_memcpy(out, &small, sizeof small);
     return out + small.length;
   }
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
