@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <new>
 #include <string>
 
+#include "platform/armed_files.h"
 #include "platform/console.h"
 
 namespace morvane::detail {
@@ -24,13 +24,10 @@ struct ArmedFile {
   FileIdentity identity;
   OnInterrupt action;
   std::string name;
-  std::string removedLine;  // the lines of removeOrEmpty, ready for write(2)
-  std::string emptiedLine;
+  InterruptLines lines;  // of removeOrEmpty, ready for write(2)
 };
 
-// The handler only reads these: each file is swapped in whole while its slot is empty.
-constexpr int kSlots = 128;
-std::atomic<ArmedFile*> armedFiles[kSlots];
+ArmedFiles<ArmedFile> armedFiles;
 
 // Holds alive in any thread, and the signal that came during one. A handler about to clean up
 // raises `cleaning` before it counts the holds, and a hold that starts counts itself before it
@@ -68,9 +65,9 @@ void CleanUp(const ArmedFile& file) {
   }
   const bool emptied = Emptied(file);
   if (::unlinkat(file.folder, file.name.c_str(), 0) == 0) {
-    (void)!::write(STDERR_FILENO, file.removedLine.data(), file.removedLine.size());
+    (void)!::write(STDERR_FILENO, file.lines.removed.data(), file.lines.removed.size());
   } else if (emptied) {
-    (void)!::write(STDERR_FILENO, file.emptiedLine.data(), file.emptiedLine.size());
+    (void)!::write(STDERR_FILENO, file.lines.emptied.data(), file.lines.emptied.size());
   }
 }
 
@@ -78,9 +75,7 @@ void CleanUp(const ArmedFile& file) {
 [[noreturn]] void CleanUpAndDie(int signalNumber) {
   // A progress line left on the terminal would run into the lines below and the shell's prompt.
   console::EraseProgressLineInSignal();
-  for (std::atomic<ArmedFile*>& slot : armedFiles) {
-    if (ArmedFile* file = slot.exchange(nullptr)) CleanUp(*file);
-  }
+  armedFiles.TakeEach(CleanUp);
   ::signal(signalNumber, SIG_DFL);
   sigset_t signal;
   sigemptyset(&signal);
@@ -156,25 +151,10 @@ void InstallHandlers() {
 void EndAsByBrokenPipe() { CleanUpAndDie(SIGPIPE); }
 
 int Arm(int folder, const char* name, const FileIdentity& identity, OnInterrupt action, const char* shownName) {
-  auto* file = new (std::nothrow) ArmedFile{folder, identity, action, name, {}, {}};
-  if (file == nullptr) return -1;
-  if (action == OnInterrupt::removeOrEmpty) {
-    file->removedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName + " was removed\n";
-    file->emptiedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName +
-                        " could not be removed and was emptied\n";
-  }
-  for (int slot = 0; slot < kSlots; ++slot) {
-    ArmedFile* empty = nullptr;
-    if (armedFiles[slot].compare_exchange_strong(empty, file)) return slot;
-  }
-  delete file;
-  return -1;
+  return armedFiles.Add(folder, identity, action, std::string(name), InterruptLines::For(action, shownName));
 }
 
-void Disarm(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
-  delete armedFiles[slot].exchange(nullptr);
-}
+void Disarm(int slot) { armedFiles.Remove(slot); }
 
 }  // namespace interrupt_cleanup
 

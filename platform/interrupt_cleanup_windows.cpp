@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 #include <string>
 
+#include "platform/armed_files.h"
 #include "platform/console.h"
 #include "platform/console_stream.h"
 #include "platform/windows_files.h"
@@ -23,12 +23,10 @@ struct ArmedFile {
   std::wstring path;
   FileIdentity identity;
   OnInterrupt action;
-  std::string removedLine;
-  std::string emptiedLine;
+  InterruptLines lines;
 };
 
-constexpr int kSlots = 128;
-std::atomic<ArmedFile*> armedFiles[kSlots];
+ArmedFiles<ArmedFile> armedFiles;
 
 // The handler runs in a thread of its own: it raises `cleaning`, then waits until no hold is left.
 // A hold that starts afterwards finds `cleaning` raised and waits for the end of the process.
@@ -58,9 +56,9 @@ void CleanUp(const ArmedFile& file) {
   CloseHandle(handle);
   if (file.action == OnInterrupt::remove) return;
   if (removed) {
-    console_stream::WriteErrorNow(file.removedLine);
+    console_stream::WriteErrorNow(file.lines.removed);
   } else if (emptied) {
-    console_stream::WriteErrorNow(file.emptiedLine);
+    console_stream::WriteErrorNow(file.lines.emptied);
   }
 }
 
@@ -68,9 +66,7 @@ void CleanUp(const ArmedFile& file) {
   cleaning.store(true);
   while (holds.load() > 0) Sleep(1);
   console::EraseProgressLineInSignal();
-  for (std::atomic<ArmedFile*>& slot : armedFiles) {
-    if (ArmedFile* file = slot.exchange(nullptr)) CleanUp(*file);
-  }
+  armedFiles.TakeEach(CleanUp);
   // At once, as a signal ends a process: no thread finishes its work meanwhile.
   TerminateProcess(GetCurrentProcess(), status);
   ExitProcess(status);
@@ -114,25 +110,10 @@ void InstallHandlers() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 void EndAsByBrokenPipe() { CleanUpAndEnd(kBrokenPipeStatus); }
 
 int Arm(const std::wstring& path, const FileIdentity& identity, OnInterrupt action, const char* shownName) {
-  auto* file = new (std::nothrow) ArmedFile{path, identity, action, {}, {}};
-  if (file == nullptr) return -1;
-  if (action == OnInterrupt::removeOrEmpty) {
-    file->removedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName + " was removed\n";
-    file->emptiedLine = std::string("Morvane: Fatal Error - Interrupted: the unfinished ") + shownName +
-                        " could not be removed and was emptied\n";
-  }
-  for (int slot = 0; slot < kSlots; ++slot) {
-    ArmedFile* empty = nullptr;
-    if (armedFiles[slot].compare_exchange_strong(empty, file)) return slot;
-  }
-  delete file;
-  return -1;
+  return armedFiles.Add(path, identity, action, InterruptLines::For(action, shownName));
 }
 
-void Disarm(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
-  delete armedFiles[slot].exchange(nullptr);
-}
+void Disarm(int slot) { armedFiles.Remove(slot); }
 
 }  // namespace interrupt_cleanup
 

@@ -225,15 +225,6 @@ RunResult Child::Finish() {
   return result;
 }
 
-RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
-  return Child(arguments, options).Finish();
-}
-
-RunResult RunMorvaneIn(const TempDir& directory, const std::vector<std::string>& arguments, RunOptions options) {
-  options.workingDirectory = directory.Path();
-  return RunMorvane(arguments, options);
-}
-
 bool UnprivilegedUser(int& uid, int& gid) {
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || nobody == nullptr) return false;

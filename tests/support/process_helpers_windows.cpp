@@ -175,15 +175,6 @@ RunResult Child::Finish() {
   return result;
 }
 
-RunResult RunMorvane(const std::vector<std::string>& arguments, const RunOptions& options) {
-  return Child(arguments, options).Finish();
-}
-
-RunResult RunMorvaneIn(const TempDir& directory, const std::vector<std::string>& arguments, RunOptions options) {
-  options.workingDirectory = directory.Path();
-  return RunMorvane(arguments, options);
-}
-
 bool UnprivilegedUser(int&, int&) { return false; }
 
 TempDir::TempDir() {
