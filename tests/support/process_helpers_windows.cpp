@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "platform/wide_names.h"
 
@@ -115,14 +116,20 @@ Child::Child(const std::vector<std::string>& arguments, const RunOptions& option
   std::wstring environment = EnvironmentWith(options.environment);
   const std::wstring directory = WideFromUtf8(options.workingDirectory);
   PROCESS_INFORMATION started{};
-  const BOOL ok = CreateProcessW(binary, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                 environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup,
-                                 &started);
+  // wine now and then fails a start under load for no reason of the test's; a few tries ride it out.
+  BOOL ok = FALSE;
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+    if (attempt > 0) Sleep(100);
+    ok = CreateProcessW(binary, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &started);
+    if (!ok) error = GetLastError();
+  }
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (childOut != outWrite) CloseHandle(childOut);
-  if (!ok) throw std::runtime_error("CreateProcessW failed");
+  if (!ok) throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error));
   CloseHandle(started.hThread);
   process_ = started.hProcess;
   pid_ = static_cast<pid_t>(started.dwProcessId);
