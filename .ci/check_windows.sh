@@ -17,9 +17,11 @@ linux=$root/build/default/morvane
 make_wfm=$root/build/default/make_wfm
 [ -x "$linux" ] && [ -x "$make_wfm" ] || { echo "build the default preset first" >&2; exit 1; }
 
-# The first start makes the prefix (some seconds); a server that stays up keeps every later start short.
+# The first start makes the prefix (some seconds) and starts wine's services, which keep the streams
+# they are given: they get none of ours. A server that stays up keeps every later start short.
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver64 -p 2>/dev/null || wineserver -p 2>/dev/null || true
+"$wine" wineboot -i > /dev/null 2>&1 < /dev/null || true
 trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || wineserver -k 2>/dev/null || true' EXIT
 
 echo "== Windows build and tests under wine"

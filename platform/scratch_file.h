@@ -20,6 +20,7 @@ int CreateUnnamed();
 }  // namespace scratch_files
 
 // An unnamed scratch file written like any output, whose bytes can then be mapped for reading.
+// (This and NamedScratchPath serve the MAT writer, which only the POSIX build has.)
 class ScratchFile : public CStdioFile {
  public:
   ScratchFile() = default;

@@ -11,6 +11,7 @@ namespace usable_cpus {
 // At least 1.
 unsigned Count();
 
+// Linux's cgroup quotas, which the POSIX build reads (a Windows job's CPU rate is not consulted).
 // The CPUs that a quota of `quota` microseconds per `period` amounts to, rounded up; 0 when there
 // is no limit (a quota of -1 or "max", or no sensible figures).
 unsigned OfQuota(long long quota, long long period);
