@@ -66,7 +66,14 @@ class ValueColumn {
       for (std::int32_t j = 0; j < block.count; ++j) out = table.CopyText(lineStart(out, j), raw[j]);
       return out;
     }
-    for (std::int32_t j = 0; j < block.count; ++j) out = Write(lineStart(out, j), block, j, worker);
+    if (spelling_.exact || UsesCache(block.firstLine == 0)) {
+      for (std::int32_t j = 0; j < block.count; ++j) out = Write(lineStart(out, j), block, j, worker);
+      return out;
+    }
+    // A run that does not cache formats every value: the tests for the cache and the spelling,
+    // which gave the same answer for every line, are made once per block.
+    const double* values = block.values.data();
+    for (std::int32_t j = 0; j < block.count; ++j) out = lineEnd_.CopyTo(Format(lineStart(out, j), values[j]));
     return out;
   }
 
@@ -81,6 +88,12 @@ class ValueColumn {
   }
 
  private:
+  // The fixed-digit text of a value, or the not-a-number text.
+  char* Format(char* out, double value) const {
+    if (std::isnan(value)) return spelling_.Sample(out, value, kWidth, kPrecision);
+    return numfmt::FormatGeneral<kPrecision, kWidth>(out, value);
+  }
+
   // The value of line j of the block and the line end; the lines of a block come in order.
   char* Write(char* out, const LineBlock& block, std::int32_t j, unsigned worker) {
     const double value = block.values[j];
