@@ -32,9 +32,15 @@ class ValueColumn {
         SampleTextTablePays(source, range.PointCount() * range.ExportedFrames())) {
       table_.emplace(source, kWidth, kPrecision, lineEnd_.View(), spelling_);
     }
-    // The cache remembers texts of one fixed-digit form.
-    if (!tuning.reuseValueTexts || table_ || spelling.exact) cacheUse_ = CacheUse::no;
+    // The cache remembers texts of one fixed-digit form. Setting up its 2 MB takes longer than it
+    // can save on a run shorter than the smallest block; in a one-point file it was half the
+    // instructions of the conversion.
+    const bool shortRun = range.PointCount() * range.ExportedFrames() < kShortestCachedRun;
+    if (!tuning.reuseValueTexts || table_ || spelling.exact || shortRun) cacheUse_ = CacheUse::no;
   }
+
+  // The fewest lines a run must have to try the cache.
+  static constexpr std::int64_t kShortestCachedRun = 16 * 1024;
 
   // Whether the blocks are to carry raw samples rather than scaled values.
   bool UsesRawSamples() const { return table_.has_value(); }

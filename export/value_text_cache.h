@@ -6,10 +6,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "platform/number_format.h"
 
@@ -26,7 +24,7 @@ class alignas(64) ValueTextCache {
     ++lookups_;
     const std::uint64_t key = std::bit_cast<std::uint64_t>(value);
     Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kIndexBits)];
-    if (entry.mark == (key ^ kEmpty)) {
+    if (entry.key == key) {
       ++hits_;
       std::memcpy(out, entry.text, sizeof entry.text);
       return out + entry.length;
@@ -34,7 +32,7 @@ class alignas(64) ValueTextCache {
     char* end = numfmt::FormatGeneral(out, value, width, precision);
     const std::size_t length = static_cast<std::size_t>(end - out);
     if (length <= sizeof entry.text && width + numfmt::kGeneralSlack >= sizeof entry.text) {
-      entry.mark = key ^ kEmpty;
+      entry.key = key;
       entry.length = static_cast<std::uint8_t>(length);
       std::memcpy(entry.text, out, length);
     }
@@ -50,30 +48,22 @@ class alignas(64) ValueTextCache {
 
  private:
   static constexpr int kIndexBits = 16;
-  static constexpr std::size_t kEntries = std::size_t{1} << kIndexBits;
-  // No cached value is a NaN, so a NaN's bits mark an empty entry. An entry holds its key's bits
-  // XOR those, so that zeroed memory is empty.
+  // No cached value is a NaN, so a NaN's bits mark an empty entry.
   static constexpr std::uint64_t kEmpty = 0x7FF8000000000000ull;
   struct Entry {
-    std::uint64_t mark;  // the key's bits ^ kEmpty
+    std::uint64_t key;
     std::uint8_t length;
     char text[23];
   };
-  struct FreeEntries {
-    void operator()(Entry* entries) const { std::free(entries); }
-  };
 
-  // Zeroed memory straight from the system is not written here: a run touches only the pages of
-  // the entries it uses. Setting 2 MB of entries up front was half the instructions of converting
-  // a one-point file.
   void Allocate() {
-    entries_.reset(static_cast<Entry*>(std::calloc(kEntries, sizeof(Entry))));
-    if (!entries_) throw std::bad_alloc();
+    entries_ = std::make_unique<Entry[]>(std::size_t{1} << kIndexBits);
+    for (std::size_t i = 0; i < (std::size_t{1} << kIndexBits); ++i) entries_[i].key = kEmpty;
   }
 
   std::uint64_t lookups_ = 0;
   std::uint64_t hits_ = 0;
-  std::unique_ptr<Entry[], FreeEntries> entries_;
+  std::unique_ptr<Entry[]> entries_;
 };
 
 }  // namespace morvane::detail

@@ -273,6 +273,30 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
   }
 }
 
+// A run too short for the cache to pay formats every value, however often its values repeat.
+TEST(FastPaths, AShortRunDoesNotTryTheCache) {
+  std::mt19937_64 random(7);
+  testwfm::FakeWaveform source;
+  for (const std::int64_t points : {std::int64_t{1}, ValueColumn::kShortestCachedRun - 1, ValueColumn::kShortestCachedRun}) {
+    SCOPED_TRACE(testing::Message() << points << " points");
+    const WaveformRange range{0, points - 1, 0, 0};
+    ExportTuning tuning;
+    tuning.threads = 1;
+    ValueColumn column(source, range, tuning, "\r\n");
+    ValueColumn formatting(source, range, Plain(), "\r\n");
+    LineBlock block;
+    block.firstLine = block.firstPoint = 0;
+    block.count = static_cast<std::int32_t>(points);
+    for (std::int64_t j = 0; j < points; ++j) block.values.push_back(static_cast<double>(random() % 300) * 1e-3);
+    column.AppendAll(block.encoded, block, 0);
+    const std::string text(block.encoded.View());
+    block.encoded.Clear();
+    formatting.AppendAll(block.encoded, block, 0);
+    EXPECT_EQ(text, block.encoded.View());
+    EXPECT_EQ(column.CachesValueTexts(), points >= ValueColumn::kShortestCachedRun);
+  }
+}
+
 // The file's own source and its operations alone give the same bytes: a header whose point width
 // differs from the sample width puts the first point by the one and the following points by the
 // other, as one read of the whole range gives them, whatever the blocks.
