@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/interrupt_cleanup.h"
@@ -55,6 +56,11 @@ void ReplacementFile::Discard() {
   Abort();
   way_ = Way::none;
   RemoveTemporary();
+}
+
+CFileException ReplacementFile::ChangedDuringTheRun(const char* what) const {
+  return CFileException(CFileException::genericException, EEXIST, outputName_,
+                        outputName_ + " " + what + " during the conversion; it was left as it is");
 }
 
 void ReplacementFile::RemoveTemporaryQuietly() {

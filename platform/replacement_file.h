@@ -98,6 +98,9 @@ class ReplacementFile : public CStdioFile {
   void RemoveTemporary();
   void RemoveTemporaryQuietly();
   bool NameHolds(const std::string& name, const FileIdentity& identity) const;
+  // What to raise when another file took the output's name while the run wrote: "appeared",
+  // "was replaced".
+  CFileException ChangedDuringTheRun(const char* what) const;
 
   Way way_ = Way::none;
   std::string outputName_;

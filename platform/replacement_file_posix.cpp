@@ -140,11 +140,6 @@ bool LinkOpenFile(int fd, int folder, const std::string& name) {
          ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-CFileException ChangedDuringTheRun(const std::string& outputName, const char* what) {
-  return CFileException(CFileException::genericException, EEXIST, outputName,
-                        outputName + " " + what + " during the conversion; it was left as it is");
-}
-
 }  // namespace
 
 bool ReplacementFile::Create(const char* targetName, CFileException* error, bool textMode) {
@@ -306,7 +301,7 @@ void ReplacementFile::Commit() {
 void ReplacementFile::NameTheTemporary() {
   if (!replaced_) {
     if (LinkOpenFile(fd_, location_.Folder(), location_.Name())) return;
-    if (errno == EEXIST) throw ChangedDuringTheRun(outputName_, "appeared");
+    if (errno == EEXIST) throw ChangedDuringTheRun("appeared");
     throw CFileException::FromErrno(errno, outputName_);
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -334,7 +329,7 @@ void ReplacementFile::PutInPlace() {
     RequireTheReplacedFileInPlace();
     if (::renameat(folder, temporaryName_.c_str(), folder, name) != 0) throw CFileException::FromErrno(errno, outputName_);
   } else if (::renameat2(folder, temporaryName_.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) throw ChangedDuringTheRun(outputName_, "appeared");
+    if (errno == EEXIST) throw ChangedDuringTheRun("appeared");
     // A file system that cannot refuse to replace: the name was free a moment ago.
     struct stat taken {};
     if (errno != EINVAL || ::fstatat(folder, name, &taken, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -354,7 +349,7 @@ void ReplacementFile::RequireTheReplacedFileInPlace() const {
     if (errno == ENOENT) return;  // removed meanwhile: the name is free
     throw CFileException::FromErrno(errno, outputName_);
   }
-  if (now.st_dev != replaced_->device || now.st_ino != replaced_->number) throw ChangedDuringTheRun(outputName_, "was replaced");
+  if (now.st_dev != replaced_->device || now.st_ino != replaced_->number) throw ChangedDuringTheRun("was replaced");
 }
 
 void ReplacementFile::SyncFolder() const {

@@ -49,11 +49,6 @@ CFileException LastError(const std::string& outputName) {
   return CFileException::FromErrno(wide_names::ErrnoOf(GetLastError()), outputName);
 }
 
-CFileException ChangedDuringTheRun(const std::string& outputName, const char* what) {
-  return CFileException(CFileException::genericException, EEXIST, outputName,
-                        outputName + " " + what + " during the conversion; it was left as it is");
-}
-
 }  // namespace
 
 bool ReplacementFile::Create(const char* targetName, CFileException* error, bool textMode) {
@@ -198,7 +193,7 @@ void ReplacementFile::PutInPlace() {
   } else if (!MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
     // Without MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile is not ours to replace.
     const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) throw ChangedDuringTheRun(outputName_, "appeared");
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) throw ChangedDuringTheRun("appeared");
     throw CFileException::FromErrno(wide_names::ErrnoOf(error), outputName_);
   }
   interrupt_cleanup::Disarm(std::exchange(armedSlot_, -1));
@@ -208,7 +203,7 @@ void ReplacementFile::PutInPlace() {
 // The name may have been given to another file during the conversion: that file is not ours to replace.
 void ReplacementFile::RequireTheReplacedFileInPlace() const {
   const std::optional<FileIdentity> now = windows_files::IdentityAt(location_.Path());
-  if (now && now != replaced_) throw ChangedDuringTheRun(outputName_, "was replaced");
+  if (now && now != replaced_) throw ChangedDuringTheRun("was replaced");
 }
 
 // A failed run leaves no part of its output: the file is emptied, so that its other links do not
