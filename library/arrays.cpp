@@ -19,12 +19,6 @@ using namespace detail;
 
 namespace {
 
-FileParts& ConvertiblePartsOf(WaveformFile& file) {
-  FileParts& parts = PartsOf(file);
-  parts.RequireConvertible();
-  return parts;
-}
-
 // Raises unless every index of `run` lies in [0, size).
 void RequireRunWithin(const std::string& path, const char* what, const IndexRun& run, std::int64_t size) {
   if (run.step < 1) {

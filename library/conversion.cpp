@@ -129,10 +129,10 @@ void Convert(WaveformFile& input, std::int32_t format, const ExportSettings& set
   Request request;
   request.format = format;
   request.settings = settings;
-  PartsOf(input).RequireConvertible();
+  QuenWfm& waveform = *ConvertiblePartsOf(input).waveform;
   StreamFile stream(output, !settings.unixLineEnds);
   FailureReport report;
-  if (ConvertWaveform(ConversionRequestFor(request, stream, WaveformOf(input), nullptr),
+  if (ConvertWaveform(ConversionRequestFor(request, stream, waveform, nullptr),
                       TuningFor(request)) != 0) {
     throw Error(ErrorKind::conversionFailed, "the output stream", report.Reasons());
   }

@@ -50,8 +50,7 @@ void AddWaveformRanges(ExportExtent& extent, QuenWfm& waveform, const ExportSett
 
 ExportExtent Extent(WaveformFile& input, std::int32_t format, const ExportSettings& settings) {
   const ExportFormat& row = RequireFormat(format);
-  PartsOf(input).RequireConvertible();
-  QuenWfm& waveform = WaveformOf(input);
+  QuenWfm& waveform = *ConvertiblePartsOf(input).waveform;
   ExportExtent extent;
   if (settings.pointsByTime) {
     const TimeIndices times = IndicesOfTimes(waveform, settings.firstTime, settings.lastTime);

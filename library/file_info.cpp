@@ -169,8 +169,7 @@ std::string JsonObject(std::string_view inputName, const std::vector<Fact>& fact
 
 // The facts of a file that the conversions accept.
 std::vector<Fact> FactsOfConvertible(WaveformFile& input) {
-  PartsOf(input).RequireConvertible();
-  return FactsOf(input.Info(), WaveformOf(input));
+  return FactsOf(input.Info(), *ConvertiblePartsOf(input).waveform);
 }
 
 }  // namespace

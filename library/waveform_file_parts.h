@@ -34,6 +34,12 @@ using FileParts = WaveformFileAccess::Parts;
 
 inline FileParts& PartsOf(WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
 inline const FileParts& PartsOf(const WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
-inline QuenWfm& WaveformOf(WaveformFile& file) { return *PartsOf(file).waveform; }
+
+// What a file holds, raising Error (notConvertible) for a file that cannot be converted.
+inline FileParts& ConvertiblePartsOf(WaveformFile& file) {
+  FileParts& parts = PartsOf(file);
+  parts.RequireConvertible();
+  return parts;
+}
 
 }  // namespace morvane::detail
