@@ -27,13 +27,11 @@ namespace morvane::detail {
 struct WaveformFileAccess {
   using Parts = WaveformFile::Parts;
   static Parts& PartsOf(WaveformFile& file) { return *file.parts_; }
-  static const Parts& PartsOf(const WaveformFile& file) { return *file.parts_; }
 };
 
 using FileParts = WaveformFileAccess::Parts;
 
 inline FileParts& PartsOf(WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
-inline const FileParts& PartsOf(const WaveformFile& file) { return WaveformFileAccess::PartsOf(file); }
 
 // What a file holds, raising Error (notConvertible) for a file that cannot be converted.
 inline FileParts& ConvertiblePartsOf(WaveformFile& file) {
