@@ -109,8 +109,11 @@ void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* byte
                        std::int32_t* raw) {
   if (encoding.type == SampleEncoding::Type::int8) {
     for (std::size_t i = 0; i < count; ++i) raw[i] = static_cast<std::int8_t>(bytes[i]);
+  } else if (swapBytes) {
+    // One loop per byte order: a test of the order on every sample doubled the loop's instructions.
+    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, true);
   } else {
-    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, swapBytes);
+    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, false);
   }
 }
 
