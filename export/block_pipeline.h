@@ -5,18 +5,32 @@
 //
 // A source that cannot read in parallel is read in block order, one block at a time. With one
 // thread, or when no worker can be started, the caller makes every block itself; with more, as many
-// workers start and the caller only writes, on two CPUs too. There a writer that also made blocks
-// while it waited (one worker beside it) held the writes back: in milliseconds, medians of 9
-// alternating runs of 10 M points and a 4000 x 4000 database, the range over 2 or 3 sets, on 2 CPUs
-// of a 15-CPU machine whose other CPUs were busy:
+// workers start and the caller only writes. One thread per CPU is the rule (export_tuning.cpp),
+// measured on a 15-CPU machine that ran nothing else, pinned to its first 1 to 4 CPUs: whole runs
+// in milliseconds by thread count (MORVANE_THREADS), medians of two sets of 9 alternating runs in
+// opposite orders, of 10 M points and of a 4000 x 4000 database:
 //
-//                            int16 /CSV   int16 /MLAB   float32 /CSV   database /CSV
-//   writer formats, 1 worker   169-195       48-60        300-361          60-74
-//   writer only, 2 workers     186-215       41-52        252-338          48-58
-//   writer only, 3 workers     159-199       41-59        233-319          40-59
-//   writer only, 4 workers     158-191       38-60        243-346          40-57
+//   CPUs  case           1 thread  2 threads  3 threads  4 threads  5 threads  6 threads
+//   1     int16 /CSV      190/161    206/184    207/182
+//         int16 /MLAB       53/67      54/72      58/76
+//         float32 /CSV    360/337    362/368    361/403
+//         database /CSV     46/47      50/52      52/53
+//   2     int16 /CSV      166/239    122/138    127/144    128/141
+//         int16 /MLAB       70/65      52/57      51/60      65/65
+//         float32 /CSV    359/404    264/281    271/269    241/262
+//         database /CSV     48/48      36/38      35/34      37/34
+//   3     int16 /CSV                 105/101    109/107    114/103    113/97
+//         int16 /MLAB                  58/47      59/46      59/42      67/47
+//         float32 /CSV               182/221    163/203    169/197    164/203
+//         database /CSV                40/41      43/47      42/45      40/43
+//   4     int16 /CSV                 122/123      95/99    102/100    108/97     110/100
+//         int16 /MLAB                  49/57      56/57      57/58      54/60      59/60
+//         float32 /CSV               240/190    165/150    169/154    158/143    161/139
+//         database /CSV                37/34      35/31      36/33      36/32      35/34
 //
-// Two to four workers are alike within the noise, and one per CPU is the rule (export_tuning.cpp).
+// On one CPU a writer apart from the formatting loses. From two CPUs on, one worker per CPU is
+// within the noise of the best: half as many lose the text layouts (one thread on two CPUs, two on
+// four), and more are alike (float32 gains a little from four workers on two CPUs, /MLAB loses).
 //
 // The caller starts only the first worker, and worker i starts workers 2i + 1 and 2i + 2 before it
 // takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's

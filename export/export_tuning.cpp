@@ -25,11 +25,7 @@ unsigned RequestedThreads(const char* setting) {
 ExportTuning ExportTuning::ForThisMachine() {
   ExportTuning tuning;
   // Workers claim their blocks themselves, so every CPU the process may use still pays. One worker
-  // per CPU was measured on 1 to 4 CPUs against fewer and more (medians of 9 alternating runs of
-  // int16 /CSV and /MLAB, float32 /CSV and a database /CSV): on one CPU, a worker beside a caller
-  // that formatted too took 0.93 to 1.04x the time of the caller alone, three to six workers 0.99
-  // to 1.39x; on two see block_pipeline.h; on three and four, one worker fewer or more took 0.83 to
-  // 1.21x, none ahead in every case.
+  // per CPU was measured on 1 to 4 CPUs against fewer and more; the figures are in block_pipeline.h.
   tuning.threads = std::clamp(usable_cpus::Count(), 1u, 64u);
   if (const char* setting = std::getenv("MORVANE_THREADS")) {
     if (unsigned requested = RequestedThreads(setting)) tuning.threads = requested;
