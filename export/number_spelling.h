@@ -28,7 +28,7 @@ struct NumberSpelling {
   }
 
   // Sample(out, value, width, 9) of a value that follows the run's last one, such as a time.
-  char* NineDigitSample(char* out, numfmt::NineDigitRun& run, double value, int width) const {
+  [[gnu::always_inline]] char* NineDigitSample(char* out, numfmt::NineDigitRun& run, double value, int width) const {
     if (exact || std::isnan(value)) return Sample(out, value, width, 9);
     return run.Write(out, value, width);
   }

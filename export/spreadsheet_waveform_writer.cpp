@@ -106,7 +106,9 @@ bool WriteSpreadsheetWaveform(CFile& outputFile, WaveformSource& source, const W
     block.encoded.ReserveMore(static_cast<std::size_t>(block.count) * maxLineBytes);
     numfmt::NineDigitRun times;
     const double* blockTimes = block.times.data();
-    auto lineStart = [&](char* out, std::int32_t j) {
+    // Inline in each of the value column's loops, with the time: called, it cost some ten
+    // instructions a line more.
+    auto lineStart = [&](char* out, std::int32_t j) __attribute__((always_inline)) {
       out = groupOf(block.firstLine + j).CopyTo(out);
       if (includeHeader == 0) return out;
       return separatorText.CopyTo(spelling.NineDigitSample(out, times, blockTimes[j], kTimeWidth));

@@ -110,6 +110,17 @@ struct ScaledDigits {
 // The P digits of n (10^(P-1) <= n < 10^P) and how many remain without trailing zeros.
 template <int P>
 [[gnu::always_inline]] inline void SetDigits(std::uint32_t n, ScaledDigits& out) {
+  if constexpr (P == 7) {
+    // The layouts' value format, for any value: its upper three and lower four digits from two
+    // tables, with no arithmetic on the digits.
+    const std::uint32_t high = n / 10000;  // 100 to 999
+    const LowerFourDigits& low = kLowerFourDigits[n - high * 10000];
+    std::memcpy(out.digits, &kSmallDecimals[high], sizeof kSmallDecimals[high]);  // its length byte is replaced next
+    std::memcpy(out.digits + 3, low.text, 4);
+    // The lower four's count is for nine digits; without them, the zeros of the upper three.
+    out.significant = low.significant != 0 ? low.significant - 2 : high % 100 == 0 ? 1 : high % 10 == 0 ? 2 : 3;
+    return;
+  }
   std::uint64_t lanes;
   int first = 0;
   if constexpr (P == 9) {
@@ -271,12 +282,15 @@ char* NineDigitRun::WriteScaled(char* out, double value, int width) {
   const std::uint32_t upper = n / 10000;
   const std::uint32_t lower = n - upper * 10000;
   if (upper != upper_) {
-    const std::uint64_t lanes = EightDigitValues(upper);  // three leading zero lanes, then five digits
-    const std::uint64_t text = (lanes + 0x3030303030303030ull) >> 24;
-    for (int i = 0; i < 5; ++i) digits_[i] = static_cast<char>(text >> (8 * i));
+    // Every few lines in a run of times (every fifth at 2e-10 s in 1e-5 s): from the tables.
+    const std::uint32_t high = upper / 100;  // 100 to 999
+    const std::uint32_t low = upper - high * 100;
+    std::memcpy(digits_, &kSmallDecimals[high], sizeof kSmallDecimals[high]);  // its length byte is replaced next
+    std::memcpy(digits_ + 3, kDigitPairs.data() + 2 * low, 2);
     upper_ = upper;
-    upperSignificant_ = 5 - std::countl_zero(lanes) / 8;
+    upperSignificant_ = low != 0 ? (low % 10 != 0 ? 5 : 4) : (high % 10 != 0 ? 3 : high % 100 != 0 ? 2 : 1);
   }
+  if (layout_ != Layout::other && width <= 16) return WriteLaidOut(out, width, std::signbit(value), lower);
   PutLowerDigits(digits_ + 5, lower);
   return WriteScaledGeneral<9>(out, digits_, Significant(lower), exponent_, std::signbit(value), width);
 }

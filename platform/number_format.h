@@ -56,6 +56,25 @@ inline constexpr std::array<SmallDecimal, 1000> kSmallDecimals = [] {
   return texts;
 }();
 
+// The texts of 0 to 9999 in four digits, leading zeros included, and how many of the nine digits of
+// a number whose last four they are remain without trailing zeros: 6 to 9, and 0 for 0000, whose
+// count depends on the digits before. Used for the values' seven digits; the times' nine, which come
+// in runs, measured faster with digit pairs and tests that the branch predictor learns.
+struct LowerFourDigits {
+  char text[4];
+  std::uint8_t significant;
+};
+inline constexpr std::array<LowerFourDigits, 10000> kLowerFourDigits = [] {
+  std::array<LowerFourDigits, 10000> texts{};
+  for (int i = 0; i < 10000; ++i) {
+    for (int at = 3, rest = i; at >= 0; --at, rest /= 10) texts[i].text[at] = static_cast<char>('0' + rest % 10);
+    int significant = 9;
+    for (int rest = i; rest != 0 && rest % 10 == 0; rest /= 10) --significant;
+    texts[i].significant = static_cast<std::uint8_t>(i == 0 ? 0 : significant);
+  }
+  return texts;
+}();
+
 // "%d" and "%lld": plain signed decimal. `out` needs kDecimalCapacity bytes, and bytes past the
 // returned end, inside that room, may be overwritten. Inline and from tables, the counts of a
 // database below 1000 without a branch on their length: the database writers make one per cell,
@@ -117,8 +136,9 @@ class NineDigitRun {
   // upper five digits with the value before. Its text is the blanks that fill the field, the
   // sign, and the nine digits less their trailing zeros after a fixed lead ("0." and the zeros
   // after it) or before a fixed exponent ("e-007"). Out of line it cost as many instructions as
-  // the rest of a line of int16 "/CSV".
-  char* Write(char* out, double value, int width) {
+  // the rest of a line of int16 "/CSV"; left to the compiler, it stayed a call that cost some ten
+  // instructions a line more than forced into the writers' loops.
+  [[gnu::always_inline]] char* Write(char* out, double value, int width) {
     const double m = divide_ ? std::fabs(value) / power_ : std::fabs(value) * power_;
     if (layout_ == Layout::other || width > 16 || !(m >= 1e8 && m < 1e9)) return WriteScaled(out, value, width);
     const auto whole = static_cast<std::uint32_t>(m);
@@ -127,10 +147,16 @@ class NineDigitRun {
     const std::uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
     const std::uint32_t lower = n % 10000;
     if (n / 10000 != upper_) return WriteScaled(out, value, width);
+    return WriteLaidOut(out, width, std::signbit(value), lower);
+  }
+
+ private:
+  // The text of a value in the run's layout, a fraction or with an exponent, from the upper five
+  // digits in digits_ and the lower four. The upper five are copied from digits_ and the lower four
+  // stored over what follows them: a wide load of digits_ just after narrow stores into it would
+  // wait for those stores.
+  [[gnu::always_inline]] char* WriteLaidOut(char* out, int width, bool negative, std::uint32_t lower) const {
     const int significant = Significant(lower);
-    const bool negative = std::signbit(value);
-    // The upper five digits are copied from digits_ and the lower four stored over what follows
-    // them: a wide load of digits_ just after narrow stores into it would wait for those stores.
     if (layout_ == Layout::fraction) {
       char* t = StartField(out, width, negative, leadLength_ + significant);
       std::memcpy(t, "0.000000", 8);
@@ -148,7 +174,6 @@ class NineDigitRun {
     return t + mantissa + 5;
   }
 
- private:
   // The text of the lower four of the nine digits at `at`.
   static void PutLowerDigits(char* at, std::uint32_t lower) {
     std::memcpy(at, kDigitPairs.data() + 2 * (lower / 100), 2);
