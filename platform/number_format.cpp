@@ -30,19 +30,6 @@ char* CopyText(char* out, const char* text, std::size_t length) {
   return out + length;
 }
 
-// Blanks before a text of `length` characters in a field of `width`; answers where the text goes.
-char* PadTo(char* out, int width, std::size_t length) {
-  if (width <= 0 || static_cast<std::size_t>(width) <= length) return out;
-  const std::size_t padding = static_cast<std::size_t>(width) - length;
-  // A narrow field is filled whole, one fixed-size store inside the caller's room.
-  if (width <= 16) {
-    std::memset(out, ' ', 16);
-  } else {
-    std::memset(out, ' ', padding);
-  }
-  return out + padding;
-}
-
 // to_chars would write "-nan" for a NaN with the sign bit set; the output formats want "nan".
 char* WriteNonFinite(char* out, double value) {
   if (std::isnan(value)) return CopyText(out, "nan", 3);
@@ -118,7 +105,7 @@ template <int P>
     std::memcpy(out.digits, &kSmallDecimals[high], sizeof kSmallDecimals[high]);  // its length byte is replaced next
     std::memcpy(out.digits + 3, low.text, 4);
     // The lower four's count is for nine digits; without them, the zeros of the upper three.
-    out.significant = low.significant != 0 ? low.significant - 2 : high % 100 == 0 ? 1 : high % 10 == 0 ? 2 : 3;
+    out.significant = low.significant != 0 ? low.significant - 2 : DigitsWithoutTrailingZeros(high, 3);
     return;
   }
   std::uint64_t lanes;
@@ -178,14 +165,6 @@ template <int P>
   SetDigits<P>(n, out);
   out.exponent = exponent;
   return true;
-}
-
-// The blanks before a text of `body` characters and its sign in a field of `width`, then the sign;
-// answers where the body goes.
-[[gnu::always_inline]] inline char* StartField(char* out, int width, bool negative, int body) {
-  char* t = PadTo(out, width, static_cast<std::size_t>(body + (negative ? 1 : 0)));
-  if (negative) *t++ = '-';
-  return t;
 }
 
 // The text printf's %g makes of the digits: exponent style below 1e-4 and from 10^P on, fixed
@@ -288,7 +267,7 @@ char* NineDigitRun::WriteScaled(char* out, double value, int width) {
     std::memcpy(digits_, &kSmallDecimals[high], sizeof kSmallDecimals[high]);  // its length byte is replaced next
     std::memcpy(digits_ + 3, kDigitPairs.data() + 2 * low, 2);
     upper_ = upper;
-    upperSignificant_ = low != 0 ? (low % 10 != 0 ? 5 : 4) : (high % 10 != 0 ? 3 : high % 100 != 0 ? 2 : 1);
+    upperSignificant_ = DigitsWithoutTrailingZeros(upper, 5);
   }
   if (layout_ != Layout::other && width <= 16) return WriteLaidOut(out, width, std::signbit(value), lower);
   PutLowerDigits(digits_ + 5, lower);

@@ -56,6 +56,34 @@ inline constexpr std::array<SmallDecimal, 1000> kSmallDecimals = [] {
   return texts;
 }();
 
+// Blanks before a text of `length` characters in a field of `width` (0: none); answers where the
+// text goes. A field of at most 16 is filled whole, one fixed-size store inside the caller's room.
+[[gnu::always_inline]] inline char* PadTo(char* out, int width, std::size_t length) {
+  if (width <= 0 || static_cast<std::size_t>(width) <= length) return out;
+  const std::size_t padding = static_cast<std::size_t>(width) - length;
+  if (width <= 16) {
+    std::memset(out, ' ', 16);
+  } else {
+    std::memset(out, ' ', padding);
+  }
+  return out + padding;
+}
+
+// The blanks before a text of `body` characters and its sign in a field of `width`, then the sign;
+// answers where the body goes.
+[[gnu::always_inline]] inline char* StartField(char* out, int width, bool negative, int body) {
+  char* t = PadTo(out, width, static_cast<std::size_t>(body + (negative ? 1 : 0)));
+  if (negative) *t++ = '-';
+  return t;
+}
+
+// How many of the `count` digits of n (n < 10^count) remain without their trailing zeros, at
+// least one.
+constexpr int DigitsWithoutTrailingZeros(std::uint32_t n, int count) {
+  for (; count > 1 && n % 10 == 0; n /= 10) --count;
+  return count;
+}
+
 // The texts of 0 to 9999 in four digits, leading zeros included, and how many of the nine digits of
 // a number whose last four they are remain without trailing zeros: 6 to 9, and 0 for 0000, whose
 // count depends on the digits before. Used for the values' seven digits; the times' nine, which come
@@ -68,9 +96,7 @@ inline constexpr std::array<LowerFourDigits, 10000> kLowerFourDigits = [] {
   std::array<LowerFourDigits, 10000> texts{};
   for (int i = 0; i < 10000; ++i) {
     for (int at = 3, rest = i; at >= 0; --at, rest /= 10) texts[i].text[at] = static_cast<char>('0' + rest % 10);
-    int significant = 9;
-    for (int rest = i; rest != 0 && rest % 10 == 0; rest /= 10) --significant;
-    texts[i].significant = static_cast<std::uint8_t>(i == 0 ? 0 : significant);
+    texts[i].significant = static_cast<std::uint8_t>(i == 0 ? 0 : 5 + DigitsWithoutTrailingZeros(i, 4));
   }
   return texts;
 }();
@@ -186,18 +212,6 @@ class NineDigitRun {
     const std::uint32_t high = lower / 100;
     const std::uint32_t low = lower % 100;
     return lower == 0 ? upperSignificant_ : low != 0 ? (low % 10 != 0 ? 9 : 8) : (high % 10 != 0 ? 7 : 6);
-  }
-
-  // The blanks before a text of `body` characters and its sign in a field of `width` (at most 16),
-  // then the sign; answers where the body goes.
-  static char* StartField(char* out, int width, bool negative, int body) {
-    const int length = (negative ? 1 : 0) + body;
-    if (length < width) {
-      std::memset(out, ' ', 16);
-      out += width - length;
-    }
-    if (negative) *out++ = '-';
-    return out;
   }
 
   // Any value: by the scale of the one before where it fits, else the whole way.

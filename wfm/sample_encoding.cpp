@@ -41,6 +41,12 @@ void Scale(const unsigned char* bytes, std::size_t count, double scale, double o
   for (; i < count; ++i) values[i] = ScaledAt<Raw, kSwap>(bytes, i, scale, offset);
 }
 
+// One loop per byte order: a test of the order on every sample doubled the loop's instructions.
+template <bool kSwap>
+void WidenInt16(const unsigned char* bytes, std::size_t count, std::int32_t* raw) {
+  for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, kSwap);
+}
+
 template <typename Raw>
 void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, double scale, double offset,
             bool markNulls, double nullValue, double* values) {
@@ -50,7 +56,7 @@ void Decode(const unsigned char* bytes, std::size_t count, bool swapBytes, doubl
   }
   for (std::size_t i = 0; i < count; ++i) {
     double raw = static_cast<double>(byte_order::Load<Raw>(bytes + i * sizeof(Raw), swapBytes));
-    values[i] = (markNulls && raw == nullValue) ? nullValue : ScaleSample(raw, scale, offset);
+    values[i] = raw == nullValue ? nullValue : ScaleSample(raw, scale, offset);
   }
 }
 
@@ -109,11 +115,8 @@ void DecodeRawIntegers(const SampleEncoding& encoding, const unsigned char* byte
                        std::int32_t* raw) {
   if (encoding.type == SampleEncoding::Type::int8) {
     for (std::size_t i = 0; i < count; ++i) raw[i] = static_cast<std::int8_t>(bytes[i]);
-  } else if (swapBytes) {
-    // One loop per byte order: a test of the order on every sample doubled the loop's instructions.
-    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, true);
   } else {
-    for (std::size_t i = 0; i < count; ++i) raw[i] = byte_order::Load<std::int16_t>(bytes + 2 * i, false);
+    swapBytes ? WidenInt16<true>(bytes, count, raw) : WidenInt16<false>(bytes, count, raw);
   }
 }
 
