@@ -43,8 +43,10 @@ class SampleTextTable {
         minRaw_(source.RawSampleBits() == 8 ? -128 : -32768),
         values_(source.RawSampleBits() == 8 ? 256 : 65536),
         chunks_(static_cast<std::uint32_t>((values_ + kChunkValues - 1) / kChunkValues)),
-        slots_(new Slot[static_cast<std::size_t>(values_) + 1]) {
-    Fill(slots_[static_cast<std::size_t>(values_)], spelling_.notANumber);  // the missing sample, last
+        narrow_(new NarrowSlot[static_cast<std::size_t>(values_) + 1]),
+        wide_(new WideSlot[static_cast<std::size_t>(values_) + 1]),
+        lengths_(new std::uint8_t[static_cast<std::size_t>(values_) + 1]) {
+    Fill(static_cast<std::size_t>(values_), spelling_.notANumber);  // the missing sample, last
   }
 
   // Makes every entry that is not made yet, sharing the work with the threads that call this or
@@ -87,9 +89,14 @@ class SampleTextTable {
   // Writes the entry of a raw sample at `out`, which has room for kMaxEntry bytes, and answers its
   // end. Only after Prepare(), or PrepareFor() samples that include it.
   char* CopyText(char* out, std::int32_t raw) const {
-    const Slot& slot = slots_[IndexOf(raw)];
-    std::memcpy(out, slot.text, kMaxEntry);
-    return out + slot.length;
+    const std::size_t index = IndexOf(raw);
+    const std::size_t length = lengths_[index];
+    if (length > kNarrowEntry) [[unlikely]] {
+      std::memcpy(out, wide_[index].text, kMaxEntry);
+    } else {
+      std::memcpy(out, narrow_[index].text, kNarrowEntry);
+    }
+    return out + length;
   }
 
  private:
@@ -97,9 +104,15 @@ class SampleTextTable {
   // block makes little more than it needs; large enough that the counter is seldom touched.
   static constexpr std::int32_t kChunkValues = 512;
 
-  struct Slot {
+  // A "%12.7g" value and a line end take at most 16 bytes: in slots of that size the table is half
+  // as large as in slots that fit every entry, and stays in a core's own cache. Longer entries, as
+  // the shortest exact texts may be, have wide slots, whose memory is touched only where one is.
+  static constexpr std::size_t kNarrowEntry = 16;
+  struct NarrowSlot {
+    char text[kNarrowEntry];
+  };
+  struct WideSlot {
     char text[kMaxEntry];
-    std::uint8_t length;
   };
 
   // A chunk's state, a 32-bit word that a thread waits on by its own address.
@@ -128,19 +141,20 @@ class SampleTextTable {
     try {
       for (std::int32_t i = begin; i < end; ++i) {
         const double value = source_.ScaledValueOf(minRaw_ + i);
-        Fill(slots_[static_cast<std::size_t>(i)],
-             std::string_view(buffer, spelling_.Sample(buffer, value, width_, precision_)));
+        Fill(static_cast<std::size_t>(i), std::string_view(buffer, spelling_.Sample(buffer, value, width_, precision_)));
       }
     } catch (const std::length_error&) {
       tooLong_.store(true, std::memory_order_relaxed);  // published with the chunk's state
     }
   }
 
-  void Fill(Slot& slot, std::string_view text) const {
-    if (text.size() + suffix_.size() > kMaxEntry) throw std::length_error("sample text too long");
-    std::memcpy(slot.text, text.data(), text.size());
-    std::memcpy(slot.text + text.size(), suffix_.data(), suffix_.size());
-    slot.length = static_cast<std::uint8_t>(text.size() + suffix_.size());
+  void Fill(std::size_t index, std::string_view text) const {
+    const std::size_t length = text.size() + suffix_.size();
+    if (length > kMaxEntry) throw std::length_error("sample text too long");
+    char* slot = length > kNarrowEntry ? wide_[index].text : narrow_[index].text;
+    std::memcpy(slot, text.data(), text.size());
+    std::memcpy(slot + text.size(), suffix_.data(), suffix_.size());
+    lengths_[index] = static_cast<std::uint8_t>(length);
   }
 
   std::size_t IndexOf(std::int32_t raw) const {
@@ -157,7 +171,9 @@ class SampleTextTable {
   const std::int32_t values_;
   const std::uint32_t chunks_;
   // Left unfilled, so that each page is first touched by the thread that makes its entries.
-  const std::unique_ptr<Slot[]> slots_;
+  const std::unique_ptr<NarrowSlot[]> narrow_;
+  const std::unique_ptr<WideSlot[]> wide_;
+  const std::unique_ptr<std::uint8_t[]> lengths_;
   const std::unique_ptr<std::atomic<std::uint32_t>[]> states_{new std::atomic<std::uint32_t>[chunks_]()};
   std::atomic<std::uint32_t> next_{0};  // the next chunk that Prepare() tries
   std::atomic<std::uint32_t> made_{0};  // the chunks made, waited on by Prepare()

@@ -218,6 +218,58 @@ TEST(FastPaths, TheFirstBlockCopiesTheTextsOfItsOwnSamplesWhateverTheirRange) {
   }
 }
 
+// Texts of every length come from the table as formatting makes them: "%12.7g" up to its longest,
+// "-1.234567e-006" with the line end in 16 bytes, and shortest exact texts of up to 24.
+TEST(FastPaths, TableTextsOfEveryLengthAreTheFormattedOnes) {
+  TempDir dir;
+  std::mt19937_64 random(3);
+  struct Case {
+    double scale;
+    bool exact;
+    bool longest;  // whether the longest "%12.7g" entry, "-1.234567e-006\r\n", is among them
+  };
+  for (const Case& c : {Case{3.7e-11, false, true}, Case{3.7e-7, false, false}, Case{1.0 / 3.0, true, false},
+                        Case{3.7e-11, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.exact ? ", exact" : ""));
+    WfmRecipe recipe;
+    recipe.sampleFormat = wfmtest::kInt16;
+    recipe.raw = RandomRaw(wfmtest::kInt16, 70000, random);  // enough points for the table of texts
+    recipe.scale = c.scale;
+    const std::string input = dir / "lengths.wfm";
+    wfmtest::WriteWfm(input, recipe);
+    auto convert = [&](const ExportTuning& tuning) {
+      CStdioFile in;
+      if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+      QuenWfm file(&in);
+      const std::string outputPath = dir / "out.txt";
+      CStdioFile out;
+      if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
+        throw std::runtime_error("open output");
+      }
+      WriterJob job = writer_calls::Job(1, 0, ",", 1, tuning);
+      job.settings.exactNumbers = c.exact;
+      const bool written = WriteSpreadsheetWaveform(out, file, job);
+      out.Close();
+      if (!written) throw std::runtime_error("write failed");
+      return testproc::ReadFileBytes(outputPath);
+    };
+    ExportTuning fast;
+    fast.threads = 3;
+    fast.blockPoints = 4000;
+    const std::string text = convert(fast), plain = convert(Plain());
+    // The first difference alone: a diff of two megabytes of text would not help.
+    const auto differ = std::mismatch(text.begin(), text.end(), plain.begin(), plain.end());
+    EXPECT_TRUE(text == plain) << "first difference at byte " << (differ.first - text.begin());
+    if (c.longest) {
+      bool longest = false;
+      for (std::size_t at = text.find("e-006\r\n"); at != std::string::npos && !longest; at = text.find("e-006\r\n", at + 1)) {
+        longest = at >= 9 && text[at - 9] == '-' && text[at - 7] == '.';
+      }
+      EXPECT_TRUE(longest);
+    }
+  }
+}
+
 // The first block decides whether the run formats through the cache: scope-like data, of few
 // distinct values, does; data that does not repeat does not. Either way the text is that of
 // formatting every value, in a column's later blocks and in whole conversions.
