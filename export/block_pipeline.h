@@ -32,6 +32,13 @@
 // within the noise of the best: half as many lose the text layouts (one thread on two CPUs, two on
 // four), and more are alike (float32 gains a little from four workers on two CPUs, /MLAB loses).
 //
+// On all 15 CPUs, where the writing thread is the bound, 8 workers were faster than 15 in three
+// sets of 11 to 15 alternating runs (int16 /CSV 0.90 to 0.98 of the time, /MLAB 0.88 to 0.99,
+// float32 /CSV 0.87 to 0.95, the database 0.89 to 0.92); on 8 CPUs 4 to 8 were alike. But with
+// --exact, whose shortest texts make the formatting the bound again, 8 workers took 1.4 times as
+// long as 15 on float32 /CSV (9 alternating runs): the rule stays one per CPU, since no fixed
+// number serves both.
+//
 // The caller starts only the first worker, and worker i starts workers 2i + 1 and 2i + 2 before it
 // takes a block: starting a thread is slow enough that fifteen starts in a row on the caller's
 // thread held back the first write by some 4 ms. A worker that cannot start takes the workers below
