@@ -20,12 +20,14 @@
 #include "tests/support/writer_calls.h"
 #include "tests/support/operations_source.h"
 #include "tests/support/process_helpers.h"
+#include "tests/support/same_text.h"
 #include "wfm_builder/wfm_builder.h"
 #include "wfm/quen_wfm.h"
 
 using namespace morvane::detail;
 
 using testproc::TempDir;
+using testtext::SameText;
 using wfmtest::WfmRecipe;
 using wfmtest::ByteOrder;
 
@@ -134,7 +136,7 @@ TEST(FastPaths, EveryTuningGivesTheBytesOfThePlainPath) {
     for (auto [first, last, lastFrame] : {std::tuple{1, 0, 0}, std::tuple{13, 2500, 4}, std::tuple{14001, 0, 2}}) {
       const std::string plain = Convert(input, layout, Plain(), dir, first, last, lastFrame);
       for (const ExportTuning& tuning : tunings) {
-        EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, lastFrame), plain)
+        EXPECT_TRUE(SameText(Convert(input, layout, tuning, dir, first, last, lastFrame), plain))
             << "threads " << tuning.threads << ", block " << tuning.blockPoints << ", cache "
             << tuning.reuseValueTexts << ", points " << first << ".." << last;
       }
@@ -170,12 +172,12 @@ TEST(FastPaths, ReusedValueTextsAreTheTextsOfTheValuesForEveryEncoding) {
     ExportTuning fast;
     fast.threads = 4;
     fast.blockPoints = 1000;
-    EXPECT_TRUE(Convert(input, Layout::math, fast, dir) == expected);
+    EXPECT_TRUE(SameText(Convert(input, Layout::math, fast, dir), expected));
 
     // Values of every kind: the copies are what formatting every value gives.
     recipe.raw = RandomRaw(encoding, kPoints, random);
     wfmtest::WriteWfm(input, recipe);
-    EXPECT_EQ(Convert(input, Layout::math, fast, dir), Convert(input, Layout::math, Plain(), dir));
+    EXPECT_TRUE(SameText(Convert(input, Layout::math, fast, dir), Convert(input, Layout::math, Plain(), dir)));
   }
 }
 
@@ -212,7 +214,7 @@ TEST(FastPaths, TheFirstBlockCopiesTheTextsOfItsOwnSamplesWhateverTheirRange) {
       fast.threads = threads;
       fast.blockPoints = 1000;
       for (Layout layout : {Layout::spreadsheet, Layout::math}) {
-        EXPECT_EQ(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir)) << threads << " threads";
+        EXPECT_TRUE(SameText(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir))) << threads << " threads";
       }
     }
   }
@@ -256,10 +258,8 @@ TEST(FastPaths, TableTextsOfEveryLengthAreTheFormattedOnes) {
     ExportTuning fast;
     fast.threads = 3;
     fast.blockPoints = 4000;
-    const std::string text = convert(fast), plain = convert(Plain());
-    // The first difference alone: a diff of two megabytes of text would not help.
-    const auto differ = std::mismatch(text.begin(), text.end(), plain.begin(), plain.end());
-    EXPECT_TRUE(text == plain) << "first difference at byte " << (differ.first - text.begin());
+    const std::string text = convert(fast);
+    EXPECT_TRUE(SameText(text, convert(Plain())));
     if (c.longest) {
       bool longest = false;
       for (std::size_t at = text.find("e-006\r\n"); at != std::string::npos && !longest; at = text.find("e-006\r\n", at + 1)) {
@@ -311,7 +311,7 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
       const std::string text(block.encoded.View());
       block.encoded.Clear();
       formatting.AppendAll(block.encoded, block, 0);
-      EXPECT_EQ(text, block.encoded.View()) << "block from " << first;
+      EXPECT_TRUE(SameText(text, block.encoded.View())) << "block from " << first;
     }
     EXPECT_EQ(column.CachesValueTexts(), c.cached);
     EXPECT_FALSE(formatting.CachesValueTexts());
@@ -320,7 +320,7 @@ TEST(FastPaths, TheFirstBlockDecidesWhetherValueTextsAreCached) {
     fast.threads = 3;
     fast.blockPoints = 4000;
     for (Layout layout : {Layout::spreadsheet, Layout::math}) {
-      EXPECT_EQ(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir));
+      EXPECT_TRUE(SameText(Convert(input, layout, fast, dir), Convert(input, layout, Plain(), dir)));
     }
   }
 }
@@ -344,7 +344,7 @@ TEST(FastPaths, AShortRunDoesNotTryTheCache) {
     const std::string text(block.encoded.View());
     block.encoded.Clear();
     formatting.AppendAll(block.encoded, block, 0);
-    EXPECT_EQ(text, block.encoded.View());
+    EXPECT_TRUE(SameText(text, block.encoded.View()));
     EXPECT_EQ(column.CachesValueTexts(), points >= ValueColumn::kShortestCachedRun);
   }
 }
@@ -374,11 +374,11 @@ TEST(FastPaths, TheFileReadsAsItsOperationsDoWhateverTheBlocks) {
         const std::string throughOperations = Convert(input, layout, Plain(), dir, first, last, 2, true);
         for (std::int32_t block : {1, 7, 333, 16 * 1024}) {
           const ExportTuning tuning{block == 1 ? 1u : 3u, block, true};
-          EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, 2), throughOperations)
+          EXPECT_TRUE(SameText(Convert(input, layout, tuning, dir, first, last, 2), throughOperations))
               << "encoding " << c.encoding << ", bytes per point " << int{c.bytesPerPoint} << ", block " << block
               << ", points " << first << ".." << last;
           if (block == 7) {
-            EXPECT_EQ(Convert(input, layout, tuning, dir, first, last, 2, true), throughOperations);
+            EXPECT_TRUE(SameText(Convert(input, layout, tuning, dir, first, last, 2, true), throughOperations));
           }
         }
       }
@@ -407,7 +407,7 @@ TEST(FastPaths, AFailedReadOnThreadsGivesTheBytesOfAFileCutThere) {
       const std::string expected = Convert(cutInput, layout, Plain(), dir, 1, 0, 2);
       FailingFromFile failing(static_cast<std::int64_t>(failAt));
       ASSERT_TRUE(failing.Open(input.c_str(), CFile::modeRead | CFile::typeBinary));
-      EXPECT_EQ(ConvertFrom(failing, layout, ExportTuning{4, 1000, true}, dir, 1, 0, 2), expected);
+      EXPECT_TRUE(SameText(ConvertFrom(failing, layout, ExportTuning{4, 1000, true}, dir, 1, 0, 2), expected));
     }
   }
 }
@@ -465,7 +465,7 @@ TEST(FastPaths, DatabaseRunsGiveTheCountsOfCellByCellReads) {
               const std::string cellByCell = ConvertDatabase(input, spreadsheet, orientation, true, first, last, dir);
               for (const ExportTuning& tuning : {ExportTuning{}, ExportTuning{.threads = 4, .blockCells = 7},
                                                  ExportTuning{.threads = 3, .blockCells = 50}}) {
-                EXPECT_EQ(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir, tuning), cellByCell)
+                EXPECT_TRUE(SameText(ConvertDatabase(input, spreadsheet, orientation, false, first, last, dir, tuning), cellByCell))
                     << "storage " << storage << ", bytes per point " << int{bytesPerPoint} << ", cut " << cut
                     << ", big-endian " << (order == ByteOrder::big)
                     << ", orientation " << orientation << ", columns " << first << ".." << last << ", threads "
