@@ -91,7 +91,7 @@ class SampleTextTable {
   char* CopyText(char* out, std::int32_t raw) const {
     const std::size_t index = IndexOf(raw);
     const std::size_t length = lengths_[index];
-    if (length > kNarrowEntry) [[unlikely]] {
+    if (InWideSlot(length)) [[unlikely]] {
       std::memcpy(out, wide_[index].text, kMaxEntry);
     } else {
       std::memcpy(out, narrow_[index].text, kNarrowEntry);
@@ -114,6 +114,7 @@ class SampleTextTable {
   struct WideSlot {
     char text[kMaxEntry];
   };
+  static constexpr bool InWideSlot(std::size_t length) { return length > kNarrowEntry; }
 
   // A chunk's state, a 32-bit word that a thread waits on by its own address.
   static constexpr std::uint32_t kUnmade = 0, kMaking = 1, kMade = 2;
@@ -151,7 +152,7 @@ class SampleTextTable {
   void Fill(std::size_t index, std::string_view text) const {
     const std::size_t length = text.size() + suffix_.size();
     if (length > kMaxEntry) throw std::length_error("sample text too long");
-    char* slot = length > kNarrowEntry ? wide_[index].text : narrow_[index].text;
+    char* slot = InWideSlot(length) ? wide_[index].text : narrow_[index].text;
     std::memcpy(slot, text.data(), text.size());
     std::memcpy(slot + text.size(), suffix_.data(), suffix_.size());
     lengths_[index] = static_cast<std::uint8_t>(length);

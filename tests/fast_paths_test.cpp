@@ -35,6 +35,24 @@ namespace {
 
 enum class Layout { spreadsheet, math };
 
+void OpenInput(CStdioFile& in, const std::string& input) {
+  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+}
+
+// Opens `name` in the folder as a text output, lets write(out) fill it and answers its bytes.
+template <typename Write>
+std::string WrittenText(const TempDir& dir, const char* name, Write&& write) {
+  const std::string outputPath = dir / name;
+  CStdioFile out;
+  if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
+    throw std::runtime_error("open output");
+  }
+  const bool written = write(out);
+  out.Close();
+  if (!written) throw std::runtime_error("write failed");
+  return testproc::ReadFileBytes(outputPath);
+}
+
 // Converts the file with one tuning and answers the output bytes; reads through the model's
 // operations alone instead of the file's own source when asked.
 std::string ConvertFrom(CFile& in, Layout layout, const ExportTuning& tuning, const TempDir& dir,
@@ -43,24 +61,18 @@ std::string ConvertFrom(CFile& in, Layout layout, const ExportTuning& tuning, co
   QuenWfm file(&in);
   testwfm::ThroughOperations operations(file, &file);
   WaveformSource& waveform = throughOperations ? static_cast<WaveformSource&>(operations) : file;
-  const std::string outputPath = dir / "out.txt";
-  CStdioFile out;
-  if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
-    throw std::runtime_error("open output");
-  }
-  bool written = layout == Layout::spreadsheet
-                     ? writer_calls::SpreadsheetWaveform(out, waveform, firstPoint, lastPoint, ",", 1, 1, lastFrame, tuning)
-                     : writer_calls::MathWaveform(out, waveform, firstPoint, lastPoint, "\t", 1, nullptr, 1, lastFrame, tuning);
-  out.Close();
-  if (!written) throw std::runtime_error("write failed");
-  return testproc::ReadFileBytes(outputPath);
+  return WrittenText(dir, "out.txt", [&](CFile& out) {
+    return layout == Layout::spreadsheet
+               ? writer_calls::SpreadsheetWaveform(out, waveform, firstPoint, lastPoint, ",", 1, 1, lastFrame, tuning)
+               : writer_calls::MathWaveform(out, waveform, firstPoint, lastPoint, "\t", 1, nullptr, 1, lastFrame, tuning);
+  });
 }
 
 std::string Convert(const std::string& input, Layout layout, const ExportTuning& tuning, const TempDir& dir,
                     std::int32_t firstPoint = 1, std::int32_t lastPoint = 0, std::int32_t lastFrame = 0,
                     bool throughOperations = false) {
   CStdioFile in;
-  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+  OpenInput(in, input);
   return ConvertFrom(in, layout, tuning, dir, firstPoint, lastPoint, lastFrame, throughOperations);
 }
 
@@ -241,19 +253,11 @@ TEST(FastPaths, TableTextsOfEveryLengthAreTheFormattedOnes) {
     wfmtest::WriteWfm(input, recipe);
     auto convert = [&](const ExportTuning& tuning) {
       CStdioFile in;
-      if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+      OpenInput(in, input);
       QuenWfm file(&in);
-      const std::string outputPath = dir / "out.txt";
-      CStdioFile out;
-      if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
-        throw std::runtime_error("open output");
-      }
       WriterJob job = writer_calls::Job(1, 0, ",", 1, tuning);
       job.settings.exactNumbers = c.exact;
-      const bool written = WriteSpreadsheetWaveform(out, file, job);
-      out.Close();
-      if (!written) throw std::runtime_error("write failed");
-      return testproc::ReadFileBytes(outputPath);
+      return WrittenText(dir, "out.txt", [&](CFile& out) { return WriteSpreadsheetWaveform(out, file, job); });
     };
     ExportTuning fast;
     fast.threads = 3;
@@ -418,21 +422,15 @@ std::string ConvertDatabase(const std::string& input, bool spreadsheet, std::int
                             std::int32_t firstPoint, std::int32_t lastPoint, const TempDir& dir,
                             const ExportTuning& tuning = {}) {
   CStdioFile in;
-  if (!in.Open(input.c_str(), CFile::modeRead | CFile::typeBinary)) throw std::runtime_error("open input");
+  OpenInput(in, input);
   QuenWfm file(&in);
   testwfm::ThroughOperations plain(file, &file);
   WaveformSource& waveform = cellByCell ? static_cast<WaveformSource&>(plain) : file;
-  const std::string outputPath = dir / "db.txt";
-  CStdioFile out;
-  if (!out.Open(outputPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
-    throw std::runtime_error("open output");
-  }
-  bool written = spreadsheet
-                     ? writer_calls::SpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1, tuning)
-                     : writer_calls::MathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out, tuning);
-  out.Close();
-  if (!written) throw std::runtime_error("write failed");
-  return testproc::ReadFileBytes(outputPath);
+  return WrittenText(dir, "db.txt", [&](CFile& out) {
+    return spreadsheet
+               ? writer_calls::SpreadsheetDatabase(out, waveform, firstPoint, lastPoint, ",", orientation, 1, tuning)
+               : writer_calls::MathDatabase(out, waveform, firstPoint, lastPoint, orientation, "\t", 1, &out, tuning);
+  });
 }
 
 }  // namespace
